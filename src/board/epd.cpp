@@ -1,0 +1,238 @@
+#include "board/epd.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "board/position.h"
+#include "board/tables.h"
+#include "eval/eval.h"
+#include "eval/psq.h"
+#include "search/hash.h"
+#include "search/order.h"
+
+void ResetSearchMemory() {
+  pos.age = 0;
+  lazy_margin = 2000;
+  ClearHT();
+  ClearPawnHash();
+  ClearHistory();
+}
+
+static Bitboard* PieceSet(int code) {
+  switch (code) {
+    case PAWN: return &pos.w_pawns;
+    case KNIGHT: return &pos.w_knights;
+    case BISHOP: return &pos.w_bishops;
+    case ROOK: return &pos.w_rooks;
+    case QUEEN: return &pos.w_queens;
+    case KING: return &pos.w_king;
+    case -PAWN: return &pos.b_pawns;
+    case -KNIGHT: return &pos.b_knights;
+    case -BISHOP: return &pos.b_bishops;
+    case -ROOK: return &pos.b_rooks;
+    case -QUEEN: return &pos.b_queens;
+    case -KING: return &pos.b_king;
+  }
+  return nullptr;
+}
+
+static int PieceCode(char c) {
+  switch (c) {
+    case 'P': return PAWN;
+    case 'N': return KNIGHT;
+    case 'B': return BISHOP;
+    case 'R': return ROOK;
+    case 'Q': return QUEEN;
+    case 'K': return KING;
+    case 'p': return -PAWN;
+    case 'n': return -KNIGHT;
+    case 'b': return -BISHOP;
+    case 'r': return -ROOK;
+    case 'q': return -QUEEN;
+    case 'k': return -KING;
+  }
+  return 0;
+}
+
+static void ReportDecodingError(int i) { std::cout << "Error in epd decoding " << i << std::endl; }
+
+void ReadEpd(const char* text) {
+  ResetSearchMemory();
+
+  std::memset(pos.sq, 0, sizeof pos.sq);
+  pos.w_pawns = pos.w_rooks = pos.w_knights = pos.w_bishops = pos.w_queens = pos.w_king = 0;
+  pos.b_pawns = pos.b_rooks = pos.b_knights = pos.b_bishops = pos.b_queens = pos.b_king = 0;
+  pos.ep_square = 0;
+  pos.castle = 0;
+
+  // Board field.
+  const char* p = text;
+  int i = 0;
+  while (i < 64 && *p && *p != ' ') {
+    char c = *p++;
+    int code = PieceCode(c);
+    if (code) {
+      int s = i ^ 56;
+      pos.sq[s] = code;
+      *PieceSet(code) |= set_mask[s];
+      i++;
+    } else if (c >= '1' && c <= '8') {
+      i += c - '0';
+    } else if (c == '/') {
+      if (i % 8) ReportDecodingError(i);
+    }
+  }
+  if (i != 64) ReportDecodingError(i);
+
+  // Side to move: exactly one space, then "b".
+  pos.wtm = (*p == ' ' && p[1] == 'b') ? 0 : 1;
+
+  // Castling field, letters only in the order K, Q, k, q.
+  const char* q = p;
+  if (*q) q++;
+  if (*q) q++;
+  while (*q == ' ' || *q == '\t') q++;
+  if (*q == 'K') { pos.castle |= CASTLE_WK; q++; }
+  if (*q == 'Q') { pos.castle |= CASTLE_WQ; q++; }
+  if (*q == 'k') { pos.castle |= CASTLE_BK; q++; }
+  if (*q == 'q') { pos.castle |= CASTLE_BQ; q++; }
+
+  // En-passant field.
+  if (*q) q++;
+  while (*q == ' ' || *q == '\t') q++;
+  if (*q >= 'a' && *q <= 'h') {
+    int file = *q - 'a';
+    if (q[1] == '6' && pos.wtm == 1) pos.ep_square = 40 + file;
+    else if (q[1] == '3' && pos.wtm == 0) pos.ep_square = 16 + file;
+  }
+  // A target square is kept only when it is empty and the pawn that has just
+  // stepped over it stands behind it; otherwise a capture onto it could not be
+  // made or taken back consistently.
+  if (pos.ep_square) {
+    int behind = pos.wtm ? pos.ep_square - 8 : pos.ep_square + 8;
+    int enemy_pawn = pos.wtm ? -PAWN : PAWN;
+    if (pos.sq[pos.ep_square] != 0 || pos.sq[behind] != enemy_pawn) pos.ep_square = 0;
+  }
+
+  // Derived sets.
+  pos.w_pieces = pos.w_pawns | pos.w_rooks | pos.w_knights | pos.w_bishops | pos.w_queens | pos.w_king;
+  pos.b_pieces = pos.b_pawns | pos.b_rooks | pos.b_knights | pos.b_bishops | pos.b_queens | pos.b_king;
+  pos.occupied = pos.w_pieces | pos.b_pieces;
+  pos.rooks_queens = pos.w_rooks | pos.b_rooks | pos.w_queens | pos.b_queens;
+  pos.bishops_queens = pos.w_bishops | pos.b_bishops | pos.w_queens | pos.b_queens;
+  pos.occupied_r90 = ConvertBitboard(pos.occupied, map_r90);
+  pos.occupied_a1h8 = ConvertBitboard(pos.occupied, map_a1h8);
+  pos.occupied_a8h1 = ConvertBitboard(pos.occupied, map_a8h1);
+
+  // Kings.
+  if (!pos.w_king || !pos.b_king) std::cout << "Error in position : king not found" << std::endl;
+  pos.w_king_sq = pos.w_king ? LSB(pos.w_king) : 0;
+  pos.b_king_sq = pos.b_king ? LSB(pos.b_king) : 0;
+
+  // Castling rights need their king and rook at home.
+  if (pos.sq[E1] != KING || pos.sq[H1] != ROOK) pos.castle &= ~CASTLE_WK;
+  if (pos.sq[E1] != KING || pos.sq[A1] != ROOK) pos.castle &= ~CASTLE_WQ;
+  if (pos.sq[E8] != -KING || pos.sq[H8] != -ROOK) pos.castle &= ~CASTLE_BK;
+  if (pos.sq[E8] != -KING || pos.sq[A8] != -ROOK) pos.castle &= ~CASTLE_BQ;
+
+  ComputeMaterial();
+  PrepareEval();
+  ComputePsqScore();
+  ComputePieceCounts();
+  pos.hash_key = HashKey(pos.wtm);
+  pos.pawn_hash_key = PawnHashKey();
+}
+
+void SetInitialPosition() {
+  ReadEpd("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w");
+  pos.castle = 15;
+}
+
+const char* WriteEpd() {
+  static char buffer[256];
+  static const char letters[] = "kqrbnp.PNBRQK";
+  char* out = buffer;
+  for (int rank = 7; rank >= 0; rank--) {
+    int empty = 0;
+    for (int file = 0; file < 8; file++) {
+      int s = 8 * rank + file;
+      int code = pos.sq[s];
+      if (code == 0) {
+        empty++;
+      } else if (code < -KING || code > KING) {
+        std::cout << "Print EPD : cannot identify piece on square " << s << std::endl;
+      } else {
+        if (empty) *out++ = (char)('0' + empty);
+        empty = 0;
+        *out++ = letters[code + 6];
+      }
+    }
+    if (empty) *out++ = (char)('0' + empty);
+    if (rank) *out++ = '/';
+  }
+  *out++ = ' ';
+  *out++ = pos.wtm ? 'w' : 'b';
+  *out++ = ' ';
+  if (!(pos.castle & (CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ))) *out++ = '-';
+  if (pos.castle & CASTLE_WK) *out++ = 'K';
+  if (pos.castle & CASTLE_WQ) *out++ = 'Q';
+  if (pos.castle & CASTLE_BK) *out++ = 'k';
+  if (pos.castle & CASTLE_BQ) *out++ = 'q';
+  *out++ = ' ';
+  if (pos.ep_square) {
+    *out++ = (char)('a' + File(pos.ep_square));
+    *out++ = (char)('1' + Rank(pos.ep_square));
+  } else {
+    *out++ = '-';
+    *out++ = ' ';
+  }
+  *out = 0;
+  return buffer;
+}
+
+static char DiagramLetter(int s) {
+  const Bitboard sets[12] = {pos.w_pawns, pos.w_rooks, pos.w_knights, pos.w_bishops,
+                             pos.w_queens, pos.w_king, pos.b_pawns, pos.b_rooks,
+                             pos.b_knights, pos.b_bishops, pos.b_queens, pos.b_king};
+  static const char letters[] = "PRNBQKprnbqk";
+  char c = ' ';
+  for (int k = 0; k < 12; k++)
+    if (sets[k] & set_mask[s]) c = letters[k];
+  return c;
+}
+
+static const char frame[] = "+---+---+---+---+---+---+---+---+";
+
+const char* BoardDiagram() {
+  static char buffer[1024];
+  char* out = buffer;
+  auto put = [&out](const char* t) {
+    while (*t) *out++ = *t++;
+  };
+  put(frame);
+  put("\n|");
+  for (int i = 0; i < 64; i++) {
+    *out++ = ' ';
+    *out++ = DiagramLetter(reading_order[i]);
+    put(" |");
+    if (i % 8 == 7) {
+      put("\n");
+      put(frame);
+      put(i == 63 ? "\n" : "\n|");
+    }
+  }
+  put("\n");
+  *out = 0;
+  return buffer;
+}
+
+void PrintBoard() {
+  const char* text = BoardDiagram();
+  // One line at a time, each flushed, like every other console line.
+  while (*text) {
+    const char* end = std::strchr(text, '\n');
+    std::cout.write(text, end - text);
+    std::cout << std::endl;
+    text = end + 1;
+  }
+}

@@ -1,0 +1,302 @@
+#include "driver/options.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "board/epd.h"
+#include "board/tables.h"
+#include "driver/modes.h"
+#include "search/hash.h"
+
+std::string analyse_file;
+int analyse_mode;
+int xboard_mode;
+int max_time;
+int max_ply;
+std::string out_file;
+std::string tag;
+int hash_size;
+std::string pgn_source;
+std::string temp_file;
+int build_book;
+int max_book_moves;
+int epd_mode;
+std::string tb_dir;
+int perft_depth;
+int eval_mode;
+int bench_mode;
+std::string fen;
+
+int search_depth;
+int search_time;
+int use_books;
+
+std::ofstream report;
+int report_open = 0;
+
+void ResetOptions() {
+  analyse_file.clear();
+  analyse_mode = 0;
+  xboard_mode = 1;
+  max_time = 26000;
+  max_ply = 8;
+  out_file.clear();
+  tag = "unknown configuration";
+  hash_size = 18;
+  pgn_source.clear();
+  temp_file = "temp.dat";
+  build_book = 0;
+  max_book_moves = 12;
+  epd_mode = 0;
+  tb_dir = "E:/tbs";
+  perft_depth = 0;
+  eval_mode = 0;
+  bench_mode = 0;
+  fen.clear();
+  search_depth = 0;
+  search_time = 0;
+  use_books = 1;
+}
+
+// Decimal integer: optional sign and leading digits; no digits give 0.
+static long ReadInteger(const char* text) {
+  long v = std::strtol(text, nullptr, 10);
+  if (v > INT_MAX) v = INT_MAX;
+  if (v < INT_MIN) v = INT_MIN;
+  return v;
+}
+
+enum OptionId {
+  OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
+  OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
+  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_COUNT
+};
+
+// Matched by substring, first match in this order wins.
+static const char* const option_names[OPT_COUNT] = {
+  "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
+  "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
+  "-tbdir", "-perft", "-fen", "-eval", "-bench"};
+
+static bool TakesArgument(int id) {
+  switch (id) {
+    case OPT_XBOARD: case OPT_BUILDBOOK: case OPT_EPDMODE: case OPT_HELP:
+    case OPT_EVAL: case OPT_BENCH:
+      return false;
+  }
+  return true;
+}
+
+ParseResult ParseOptions(int argc, const char* const* argv) {
+  bool error = false;
+  for (int i = 1; i < argc; i++) {
+    const char* arg = argv[i];
+    if (arg[0] != '-') continue;
+    int id = 0;
+    while (id < OPT_COUNT && !std::strstr(arg, option_names[id])) id++;
+    if (id == OPT_COUNT) {
+      std::cout << "Unknown parameter : " << arg << std::endl;
+      continue;
+    }
+    if (id == OPT_HELP) return PARSE_HELP;
+    const char* value = nullptr;
+    if (TakesArgument(id) && i + 1 < argc) value = argv[++i];
+    switch (id) {
+      case OPT_ANALYSE:
+        if (value) {
+          analyse_file = value;
+          analyse_mode = 1;
+          xboard_mode = 0;
+        }
+        break;
+      case OPT_XBOARD:
+        xboard_mode = 1;
+        analyse_mode = 0;
+        break;
+      case OPT_MAXTIME:
+        if (value) {
+          double seconds = std::strtod(value, nullptr);
+          if (!(seconds >= 0) || seconds * 100 > INT_MAX) {
+            std::cout << "Invalid time : " << value << std::endl;
+            error = true;
+          } else {
+            max_time = (int)(seconds * 100);
+          }
+        }
+        break;
+      case OPT_MAXPLY:
+        if (value) {
+          long v = ReadInteger(value);
+          if (v < 1) {
+            std::cout << "Invalid depth : " << value << std::endl;
+            error = true;
+          } else {
+            max_ply = (int)v;
+          }
+        }
+        break;
+      case OPT_OUTFILE:
+        if (value) out_file = value;
+        break;
+      case OPT_TAG:
+        if (value) tag = value;
+        break;
+      case OPT_HASHSIZE:
+        if (value) hash_size = (int)ReadInteger(value);
+        std::cout << "hashsize : " << hash_size << std::endl;
+        if (hash_size < 17 || hash_size > 25) {
+          std::cout << "Invalid hash table size : " << hash_size << " (valid 17..25)" << std::endl;
+          error = true;
+        }
+        break;
+      case OPT_PGNSOURCE:
+        if (value) pgn_source = value;
+        break;
+      case OPT_TEMPFILE:
+        if (value) temp_file = value;
+        break;
+      case OPT_BUILDBOOK:
+        build_book = 1;
+        break;
+      case OPT_MAX_BOOK_MOVES:
+        if (value) {
+          long v = ReadInteger(value);
+          if (v < 0) {
+            std::cout << "Invalid number of book moves : " << value << std::endl;
+            error = true;
+          } else {
+            max_book_moves = (int)v;
+          }
+        }
+        break;
+      case OPT_EPDMODE:
+        epd_mode = 1;
+        break;
+      case OPT_TBDIR:
+        if (value) tb_dir = value;
+        break;
+      case OPT_PERFT:
+        if (value) {
+          long v = ReadInteger(value);
+          if (v < 1 || v > 20) {
+            std::cout << "Invalid perft depth : " << value << std::endl;
+            error = true;
+          } else {
+            perft_depth = (int)v;
+          }
+        }
+        break;
+      case OPT_FEN:
+        if (value) fen = value;
+        break;
+      case OPT_EVAL:
+        eval_mode = 1;
+        break;
+      case OPT_BENCH:
+        bench_mode = 1;
+        break;
+    }
+  }
+  return error ? PARSE_ERROR : PARSE_RUN;
+}
+
+// The help file lives beside the executable; the working directory is the fallback.
+static std::string FindHelpFile(const char* argv0) {
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string dir;
+  if (n > 0) {
+    self[n] = 0;
+    dir = self;
+  } else if (argv0) {
+    dir = argv0;
+  }
+  size_t slash = dir.rfind('/');
+  std::string beside = slash == std::string::npos ? "quelm.hlp" : dir.substr(0, slash + 1) + "quelm.hlp";
+  if (access(beside.c_str(), R_OK) == 0) return beside;
+  if (access("quelm.hlp", R_OK) == 0) return "quelm.hlp";
+  return "";
+}
+
+int ShowHelp(const char* argv0) {
+  std::string path = FindHelpFile(argv0);
+  if (path.empty()) {
+    std::cout << "Help file quelm.hlp not found" << std::endl;
+    return 0;
+  }
+  if (isatty(STDOUT_FILENO)) {
+    // Page it on a terminal; the file name goes to the pager as one argument, no shell.
+    std::cout.flush();
+    pid_t child = fork();
+    if (child == 0) {
+      const char* pager = "more";
+      execlp(pager, pager, path.c_str(), (char*)nullptr);
+      _exit(127);
+    }
+    if (child > 0) {
+      int status = 0;
+      waitpid(child, &status, 0);
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return 0;
+    }
+  }
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    std::cout << "Help file quelm.hlp cannot be read" << std::endl;
+    return 0;
+  }
+  char buffer[4096];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) std::cout.write(buffer, (std::streamsize)got);
+  std::fclose(f);
+  std::cout.flush();
+  return 0;
+}
+
+int QuelmMain(int argc, const char* const* argv) {
+  std::remove("evaluate.debug");
+  ResetOptions();
+  for (int i = 0; i < argc; i++) std::cout << argv[i] << std::endl;
+
+  ParseResult parsed = ParseOptions(argc, argv);
+  if (parsed == PARSE_HELP) return ShowHelp(argc > 0 ? argv[0] : nullptr);
+  if (parsed == PARSE_ERROR) return 1;
+
+  if (build_book) {
+    InitHT(17);
+    InitTables();
+    RunBuildBook();
+    return 0;
+  }
+  if (!pgn_source.empty()) {
+    InitHT(17);
+    InitTables();
+    RunConvertPgn();
+    return 0;
+  }
+  if (perft_depth || eval_mode || bench_mode) {
+    InitHT(hash_size);
+    InitTables();
+    if (perft_depth) return RunPerft();
+    if (eval_mode) return RunEval();
+    return RunBench();
+  }
+  InitHT(hash_size);
+  InitTables();
+  RunInitTB();
+  if (analyse_mode && !analyse_file.empty()) {
+    RunAnalyseEpd();
+    return 0;
+  }
+  if (xboard_mode) {
+    SetInitialPosition();
+    RunXboard();  // never returns
+  }
+  return 0;
+}

@@ -1,0 +1,3 @@
+#include "eval/eval.h"
+
+int lazy_margin = 2000;

@@ -1,0 +1,4 @@
+// Static evaluation.
+#pragma once
+
+extern int lazy_margin;

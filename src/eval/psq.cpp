@@ -1,0 +1,3 @@
+#include "eval/psq.h"
+
+void PrepareEval() {}

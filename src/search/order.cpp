@@ -1,0 +1,3 @@
+#include "search/order.h"
+
+void ClearHistory() {}

@@ -1,0 +1,4 @@
+// Move ordering: history, killers, counter moves and exchange evaluation.
+#pragma once
+
+void ClearHistory();

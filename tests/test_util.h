@@ -1,0 +1,34 @@
+// Shared helpers for the tests.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "board/epd.h"
+#include "board/tables.h"
+
+// The tables are built once per test program, as at program start.
+inline void InitEngineOnce() {
+  static bool done = false;
+  if (!done) {
+    InitTables();
+    done = true;
+  }
+}
+
+// Runs f with standard output captured and returns what it printed.
+template <class F>
+std::string CaptureOutput(F f) {
+  testing::internal::CaptureStdout();
+  f();
+  return testing::internal::GetCapturedStdout();
+}
+
+// Sets a position up quietly.
+inline void SetUp(const char* fen) {
+  InitEngineOnce();
+  CaptureOutput([&] { ReadEpd(fen); });
+}
+
+// Runs the engine executable with arguments and standard input; returns its output.
+std::string RunQuelm(const std::string& args, const std::string& input, int* status);
