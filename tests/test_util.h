@@ -25,9 +25,9 @@ std::string CaptureOutput(F f) {
 }
 
 // Sets a position up quietly.
-inline void SetUp(const char* fen) {
+inline void SetUp(const char* text) {
   InitEngineOnce();
-  CaptureOutput([&] { ReadEpd(fen); });
+  CaptureOutput([&] { ReadEpd(text); });
 }
 
 // Runs the engine executable with arguments and standard input; returns its output.

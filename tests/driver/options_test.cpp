@@ -1,0 +1,149 @@
+#include "driver/options.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "driver/assert.h"
+#include "test_util.h"
+
+namespace {
+
+// Parses the given arguments (after the program name) from the defaults.
+ParseResult Parse(std::vector<const char*> args, std::string* out = nullptr) {
+  ResetOptions();
+  args.insert(args.begin(), "quelm");
+  ParseResult r = PARSE_RUN;
+  std::string printed = CaptureOutput([&] { r = ParseOptions((int)args.size(), args.data()); });
+  if (out) *out = printed;
+  return r;
+}
+
+}  // namespace
+
+TEST(Options, Defaults) {
+  Parse({});
+  EXPECT_EQ(xboard_mode, 1);
+  EXPECT_EQ(analyse_mode, 0);
+  EXPECT_EQ(max_time, 26000);
+  EXPECT_EQ(max_ply, 8);
+  EXPECT_EQ(tag, "unknown configuration");
+  EXPECT_EQ(hash_size, 18);
+  EXPECT_EQ(temp_file, "temp.dat");
+  EXPECT_EQ(max_book_moves, 12);
+  EXPECT_EQ(epd_mode, 0);
+  EXPECT_EQ(tb_dir, "E:/tbs");
+  EXPECT_EQ(build_book, 0);
+  EXPECT_EQ(use_books, 1);
+  EXPECT_EQ(search_depth, 0);
+  EXPECT_EQ(search_time, 0);
+}
+
+TEST(Options, ValuesAndSubstringMatching) {
+  Parse({"-maxtime", "2.5", "-maxply", "12", "-tag", "my run", "-outfile", "r.txt",
+         "-tempfile", "t.dat", "-max_book_moves", "20", "-epdmode", "-tbdir", "/tb", "-buildbook"});
+  EXPECT_EQ(max_time, 250);
+  EXPECT_EQ(max_ply, 12);
+  EXPECT_EQ(tag, "my run");
+  EXPECT_EQ(out_file, "r.txt");
+  EXPECT_EQ(temp_file, "t.dat");
+  EXPECT_EQ(max_book_moves, 20);
+  EXPECT_EQ(epd_mode, 1);
+  EXPECT_EQ(tb_dir, "/tb");
+  EXPECT_EQ(build_book, 1);
+
+  Parse({"-maxtime", "0.009"});
+  EXPECT_EQ(max_time, 0);
+  // A second dash or trailing letters still select the option.
+  Parse({"-analyse", "suite.epd", "--xboardish"});
+  EXPECT_EQ(xboard_mode, 1);
+  EXPECT_EQ(analyse_mode, 0);
+  Parse({"-xboard", "-analyse", "suite.epd"});
+  EXPECT_EQ(analyse_mode, 1);
+  EXPECT_EQ(xboard_mode, 0);
+  EXPECT_EQ(analyse_file, "suite.epd");
+  // Two names in one argument: the earlier in the table wins.
+  Parse({"-tag-analyse", "x.epd"});
+  EXPECT_EQ(analyse_file, "x.epd");
+  EXPECT_EQ(tag, "unknown configuration");
+  // "-max_book_moves" contains no earlier name; "-maxply" is not inside it.
+  Parse({"-max_book_moves", "3"});
+  EXPECT_EQ(max_book_moves, 3);
+  EXPECT_EQ(max_ply, 8);
+}
+
+TEST(Options, MissingArgumentsAndUnknownWords) {
+  std::string out;
+  Parse({"-analyse"});
+  EXPECT_EQ(xboard_mode, 1);
+  EXPECT_EQ(analyse_mode, 0);
+  EXPECT_EQ(Parse({"-hashsize"}, &out), PARSE_RUN);
+  EXPECT_EQ(out, "hashsize : 18\n");
+  EXPECT_EQ(Parse({"-hashsize", "20"}, &out), PARSE_RUN);
+  EXPECT_EQ(out, "hashsize : 20\n");
+  EXPECT_EQ(hash_size, 20);
+  EXPECT_EQ(Parse({"plain", "-frobnicate", "-maxply", "x"}, &out), PARSE_ERROR);
+  EXPECT_EQ(out, "Unknown parameter : -frobnicate\nInvalid depth : x\n");
+  EXPECT_EQ(max_ply, 8) << "a depth without digits is refused";
+}
+
+TEST(Options, InvalidValuesAreRefused) {
+  const struct { std::vector<const char*> args; const char* message; } cases[] = {
+    {{"-hashsize", "16"}, "Invalid hash table size : 16"},
+    {{"-hashsize", "26"}, "Invalid hash table size : 26"},
+    {{"-hashsize", "big"}, "Invalid hash table size : 0"},
+    {{"-maxtime", "-3"}, "Invalid time : -3"},
+    {{"-maxtime", "1e300"}, "Invalid time : 1e300"},
+    {{"-maxply", "0"}, "Invalid depth : 0"},
+    {{"-max_book_moves", "-1"}, "Invalid number of book moves : -1"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(Parse(c.args, &out), PARSE_ERROR) << c.message;
+    EXPECT_NE(out.find(c.message), std::string::npos) << out;
+  }
+}
+
+TEST(Options, HelpStopsParsing) {
+  std::string out;
+  EXPECT_EQ(Parse({"-maxply", "3", "-help", "-frobnicate"}, &out), PARSE_HELP);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(max_ply, 3);
+}
+
+TEST(Program, EchoHelpAndRefusals) {
+  int status = -1;
+  std::string out = RunQuelm("plain -help -hashsize 99", "", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.find("InitHT"), std::string::npos);
+  EXPECT_EQ(out.find("hashsize : "), std::string::npos) << "nothing after -help is examined";
+  EXPECT_NE(out.find("plain\n-help\n-hashsize\n99\n"), std::string::npos);
+  EXPECT_NE(out.find("-perft N"), std::string::npos) << "the help text is shown";
+
+  out = RunQuelm("-hashsize 30", "", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_NE(out.find("Invalid hash table size"), std::string::npos);
+  EXPECT_EQ(out.find("InitHT"), std::string::npos) << "no table is built";
+
+  out = RunQuelm("-bogus", "quit\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("Unknown parameter : -bogus\n"), std::string::npos);
+  EXPECT_NE(out.find("InitHT [18]\n"), std::string::npos);
+  EXPECT_NE(out.find("Quelm\nVersion 1.068\n"), std::string::npos);
+}
+
+TEST(AssertReporter, PrintsWaitsAndExits) {
+  std::string path = testing::TempDir() + "quelm_assert_output.txt";
+  EXPECT_EXIT(
+      {
+        // No operator: the wait for a word ends at once at end of input.
+        if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(path.c_str(), "w", stdout)) std::abort();
+        AssertFailed("x == y", "board.cpp", 42);
+      },
+      testing::ExitedWithCode(255), "");
+  std::ifstream in(path);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "Error in file board.cpp in line 42 \nx == y\n");
+}
