@@ -1,4 +1,33 @@
-// Move ordering: history, killers, counter moves and exchange evaluation.
+// Move ordering: history, killers, counter moves and the static exchange evaluator.
 #pragma once
+#include "board/position.h"
+
+struct KillerSlot {
+  int move1, count1, move2, count2;
+};
+
+extern int history[2][4096];
+extern KillerSlot killers[1024];
+extern Move counter_move[2][7][4096];
+extern int counter_depth[7][4096];
 
 void ClearHistory();
+void AddHistory(int wtm, int depth, Move move);
+void AgeHistory();
+void HistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
+void AddHistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
+
+Move Killer1(int ply);
+Move Killer2(int ply);
+void RecordKiller(Move move, int ply);
+void ClearKillers(int ply);
+void ClearAllKillers();
+
+void ClearCounterMoves();
+void RecordCounterMove(Move prev, Move reply, int wtm, int depth);
+Move CounterMove(Move prev, int wtm);
+
+int StaticExchange(int from, int to, int wtm);
+void ScoreCaptures(const Move* begin, const Move* end, int* scores, int wtm);
+void SortMoves(Move* moves, int* scores, int n);
+void PickBest(Move* begin, Move* end, int* scores);
