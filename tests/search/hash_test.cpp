@@ -408,12 +408,13 @@ TEST_F(PawnHashTest, StoreProbeAndReplace) {
   PawnEntry* e = ProbePawnHash();
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e, &pawn_table[key & 0x3ffff]);
-  EXPECT_EQ(e->key, key);
-  EXPECT_EQ(e->files, 0x2418u);
-  EXPECT_EQ(e->score, -170);
-  EXPECT_EQ(e->shelter_wk, -2);
-  EXPECT_EQ(e->shelter_wq, 16);
-  EXPECT_EQ(e->passed, 1ULL << 36);
+  // Fields of a packed entry are read by value: a reference to one may be misaligned.
+  EXPECT_EQ(uint64_t{e->key}, key);
+  EXPECT_EQ(uint32_t{e->files}, 0x2418u);
+  EXPECT_EQ(int{e->score}, -170);
+  EXPECT_EQ(int{e->shelter_wk}, -2);
+  EXPECT_EQ(int{e->shelter_wq}, 16);
+  EXPECT_EQ(Bitboard{e->passed}, 1ULL << 36);
   EXPECT_EQ(CountPawnEntries(), 1);
 
   // Always replace: a different configuration of the same slot overwrites it.
