@@ -1,25 +1,218 @@
 #include "search/hash.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
-// Placeholder until the tables land: the start-up line and the clears exist.
+#include "driver/assert.h"
+
 SearchStats stats;
 HashEntry* hash_table = nullptr;
 uint32_t hash_buckets = 0;
 uint32_t hash_mask = 0;
 PawnEntry pawn_table[PAWN_ENTRIES];
 
-void InitHT(int n) { std::cout << "InitHT [" << n << "]" << std::endl; }
-void SetHashMemory(long) {}
-void ClearHT() {}
-int ProbeHT(int, int, int, int*, Move* move) {
-  *move = 0;
-  return 0;
+static constexpr int64_t PAWN_TABLE_BYTES = (int64_t)sizeof(PawnEntry) * PAWN_ENTRIES;
+
+// Half the physical memory: with overcommit a huge allocation "succeeds" and the
+// clearing memset is what fails, by killing the process, so ask before that.
+static uint64_t DefaultAllocLimit() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long page_size = sysconf(_SC_PAGE_SIZE);
+  if (pages <= 0 || page_size <= 0) return 0;
+  return (uint64_t)pages * (uint64_t)page_size / 2;
 }
-void StoreHT(int, int, int, Move) {}
-PawnEntry* ProbePawnHash() { return nullptr; }
-void StorePawnHash(const PawnEntry&) {}
-void ClearPawnHash() {}
-int CountPawnEntries() { return 0; }
+
+static bool alloc_limit_set = false;
+static uint64_t alloc_limit = 0;
+
+uint64_t HashAllocLimit() {
+  if (!alloc_limit_set) {
+    alloc_limit = DefaultAllocLimit();
+    alloc_limit_set = true;
+  }
+  return alloc_limit;
+}
+
+void SetHashAllocLimit(uint64_t bytes) {
+  alloc_limit = bytes;
+  alloc_limit_set = true;
+}
+
+// Derived from the bucket count, so hash_buckets is the one record of the size.
+int HashTableBits() { return hash_buckets ? __builtin_ctz(hash_buckets) + 1 : 0; }
+
+static uint64_t TableBytes(int bits) { return (uint64_t)sizeof(HashEntry) << bits; }
+
+// nullptr when the memory cannot be had; never throws.
+static HashEntry* AllocateTable(int bits) {
+  uint64_t bytes = TableBytes(bits);
+  uint64_t limit = HashAllocLimit();
+  if (limit && bytes > limit) return nullptr;
+  // A bucket (32 bytes) never straddles a cache line.
+  return static_cast<HashEntry*>(std::aligned_alloc(64, bytes));
+}
+
+void InitHT(int n) {
+  std::cout << "InitHT [" << n << "]" << std::endl;
+  if (n < MIN_HASH_BITS || n > MAX_HASH_BITS) {
+    std::cout << "Invalid hash table size : " << n << " (valid " << MIN_HASH_BITS << ".."
+              << MAX_HASH_BITS << "), table unchanged" << std::endl;
+    return;
+  }
+  // Walk down from the request: the first size that can be had wins; reaching
+  // the current size (or failing to shrink) keeps the current table.
+  int table_bits = HashTableBits();
+  int bits = n;
+  HashEntry* fresh = nullptr;
+  for (; bits >= MIN_HASH_BITS; bits--) {
+    if (hash_table && bits == table_bits) break;
+    fresh = AllocateTable(bits);
+    if (fresh) break;
+    if (hash_table && bits < table_bits) {
+      bits = table_bits;
+      break;
+    }
+  }
+  if (fresh) {
+    std::free(hash_table);
+    hash_table = fresh;
+    table_bits = bits;
+    hash_buckets = (uint32_t)1 << (bits - 1);
+    hash_mask = hash_buckets - 1;
+  }
+  if (table_bits != n) {
+    std::cout << "Cannot allocate a hash table of 2^" << n << " entries (" << TableBytes(n)
+              << " bytes); ";
+    if (hash_table)
+      std::cout << "using 2^" << table_bits << " entries (" << TableBytes(table_bits) << " bytes)"
+                << std::endl;
+    else
+      std::cout << "running without one" << std::endl;
+  }
+  ClearHT();
+}
+
+void SetHashMemory(long megabytes) {
+  // Saturate rather than overflow for absurd requests; any such value selects
+  // the largest or the smallest table anyway.
+  int64_t x1;
+  if (__builtin_mul_overflow((int64_t)megabytes, (int64_t)1 << 20, &x1))
+    x1 = megabytes < 0 ? INT64_MIN : INT64_MAX;
+  if (__builtin_sub_overflow(x1, PAWN_TABLE_BYTES, &x1)) x1 = INT64_MIN;
+  std::cout << "pawn hash = " << PAWN_TABLE_BYTES << std::endl;
+  std::cout << "x1 = [" << x1 << "]" << std::endl;
+  int64_t x2 = x1 / 16;
+  std::cout << "x2 = [" << x2 << "]" << std::endl;
+  int64_t x3 = x2 / 2;
+  std::cout << "x3 = [" << x3 << "]" << std::endl;
+  int n = MIN_HASH_BITS;
+  if (x3 >= ((int64_t)1 << MIN_HASH_BITS)) {
+    n = MIN_HASH_BITS + 1;
+    while (n < MAX_HASH_BITS && ((int64_t)1 << n) <= x3) n++;
+  }
+  // InitHT replaces the current table only once the new one is in hand.
+  InitHT(n);
+}
+
+void ClearHT() {
+  if (hash_table) std::memset(hash_table, 0, TableBytes(HashTableBits()));
+}
+
+void FillEntry(HashEntry* e, uint64_t key, int age, int depth, int flag, Move move, int score) {
+  if (depth < 0) depth = 0;
+  if (depth > HASH_MAX_DEPTH) depth = HASH_MAX_DEPTH;
+  e->word0 = (uint32_t)key;
+  e->word1 = (uint32_t)((key >> 32) & 0xffff) | (uint32_t)(age & 7) << 16 | (uint32_t)depth << 19;
+  e->word2 = (move & HASH_MOVE_MASK) | (uint32_t)flag << 21;
+  e->word3 = score;
+}
+
+int ProbeHT(int alpha, int beta, int depth, int* score, Move* move) {
+  stats.hash_probes++;
+  *move = 0;
+  if (!hash_table) return 0;
+  uint64_t key = pos.hash_key;
+  const HashEntry* bucket = hash_table + 2 * ((uint32_t)key & hash_mask);
+  const HashEntry* e;
+  if (EntryFlag(bucket[0]) == 0) return 0;
+  if (EntryMatches(bucket[0], key)) {
+    e = &bucket[0];
+  } else {
+    if (EntryFlag(bucket[1]) == 0 || !EntryMatches(bucket[1], key)) return 0;
+    e = &bucket[1];
+  }
+  stats.hash_hits++;
+  *move = EntryMove(*e);
+  if (EntryDepth(*e) < depth) return 0;
+  int s = EntryScore(*e);
+  switch (EntryFlag(*e)) {
+    case FAIL_LOW:
+      if (s > alpha) return 0;
+      break;
+    case FAIL_HIGH:
+      if (s < beta) return 0;
+      break;
+    case EXACT:
+      break;
+    default:
+      return 0;
+  }
+  if (s < alpha) s = alpha;
+  if (s > beta) s = beta;
+  *score = s;
+  return 1;
+}
+
+void StoreHT(int score, int flag, int depth, Move move) {
+  QUELM_ASSERT(flag == EXACT || flag == FAIL_LOW || flag == FAIL_HIGH);
+  if (!hash_table) return;
+  uint64_t key = pos.hash_key;
+  int age = pos.age & 7;
+  HashEntry* bucket = hash_table + 2 * ((uint32_t)key & hash_mask);
+  int stored_depth = depth < 0 ? 0 : depth > HASH_MAX_DEPTH ? HASH_MAX_DEPTH : depth;
+  HashEntry* target;
+  bool used = EntryFlag(bucket[0]) != 0;
+  if (used && EntryAge(bucket[0]) == age && EntryDepth(bucket[0]) >= stored_depth) {
+    target = &bucket[1];
+  } else {
+    // The displaced result of another position survives in the always-replace slot.
+    if (used && !EntryMatches(bucket[0], key)) bucket[1] = bucket[0];
+    target = &bucket[0];
+  }
+  FillEntry(target, key, age, stored_depth, flag, move, score);
+}
+
+// An unused slot never matches, not even the pawnless key 0: its zero shelter
+// values would be wrong for a position without pawns.
+PawnEntry* ProbePawnHash() {
+  uint64_t key = pos.pawn_hash_key;
+  PawnEntry* slot = &pawn_table[key & (PAWN_ENTRIES - 1)];
+  if (PawnSlotUsed(*slot) && slot->key == key) {
+    stats.pawn_hits++;
+    return slot;
+  }
+  stats.pawn_misses++;
+  return nullptr;
+}
+
+void StorePawnHash(const PawnEntry& entry) {
+  uint64_t key = pos.pawn_hash_key;
+  PawnEntry* slot = &pawn_table[key & (PAWN_ENTRIES - 1)];
+  if (PawnSlotUsed(*slot)) stats.pawn_replaced++;
+  std::memmove(slot, &entry, sizeof(PawnEntry));
+  slot->key = key;
+  stats.pawn_stores++;
+}
+
+void ClearPawnHash() { std::memset(pawn_table, 0, sizeof pawn_table); }
+
+int CountPawnEntries() {
+  int used = 0;
+  for (const PawnEntry& e : pawn_table) used += PawnSlotUsed(e);
+  return used;
+}
+
 void ClearStats() { std::memset(&stats, 0, sizeof stats); }

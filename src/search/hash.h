@@ -23,6 +23,23 @@ struct HashEntry {
 };
 static_assert(sizeof(HashEntry) == 16, "HashEntry is 16 bytes");
 
+// Depth has 13 bits; deeper or negative requests are clipped into 0..HASH_MAX_DEPTH.
+constexpr int HASH_MAX_DEPTH = 8191;
+constexpr Move HASH_MOVE_MASK = 0x1fffff;
+
+inline uint32_t EntryKeyLo(const HashEntry& e) { return e.word0; }
+inline uint32_t EntryKeyHi(const HashEntry& e) { return e.word1 & 0xffff; }
+inline int EntryAge(const HashEntry& e) { return (e.word1 >> 16) & 7; }
+inline int EntryDepth(const HashEntry& e) { return (int)(e.word1 >> 19); }
+inline Move EntryMove(const HashEntry& e) { return e.word2 & HASH_MOVE_MASK; }
+inline int EntryFlag(const HashEntry& e) { return (int)(e.word2 >> 21); }
+inline int EntryScore(const HashEntry& e) { return e.word3; }
+// Only bits 0-47 of the key are kept, so only they are compared.
+inline bool EntryMatches(const HashEntry& e, uint64_t key) {
+  return e.word0 == (uint32_t)key && EntryKeyHi(e) == (uint32_t)((key >> 32) & 0xffff);
+}
+void FillEntry(HashEntry* e, uint64_t key, int age, int depth, int flag, Move move, int score);
+
 #pragma pack(push, 1)
 struct PawnEntry {
   uint64_t key;
@@ -39,30 +56,47 @@ static_assert(sizeof(PawnEntry) == 30, "PawnEntry is 30 bytes");
 
 constexpr int PAWN_ENTRIES = 262144;
 
+// The counters that grow with search effort are 64-bit: a long analysis or a
+// whole test-suite run passes 2^31 probes.
 struct SearchStats {
-  int nodes;
-  int qnodes;
+  int64_t nodes;
+  int64_t qnodes;
   int bm_identified;
   int bm_unrecognized;
   int bm_found;
   int positions;
   int time_taken;
-  int hash_probes;
-  int hash_hits;
-  int pawn_stores;
-  int pawn_replaced;
-  int pawn_hits;
-  int pawn_misses;
+  int64_t hash_probes;
+  int64_t hash_hits;
+  int64_t pawn_stores;
+  int64_t pawn_replaced;
+  int64_t pawn_hits;
+  int64_t pawn_misses;
 };
 extern SearchStats stats;
 
-extern HashEntry* hash_table;  // 2 * hash_buckets entries
+extern HashEntry* hash_table;  // 2 * hash_buckets entries; nullptr only if no table could be had
 extern uint32_t hash_buckets;
 extern uint32_t hash_mask;
 extern PawnEntry pawn_table[PAWN_ENTRIES];
 
+constexpr int MIN_HASH_BITS = 17;
+constexpr int MAX_HASH_BITS = 25;
+
+// Builds an empty table of 2^n entries (n = 17..25). An invalid n is refused
+// and the current table kept; when memory for 2^n entries cannot be had, the
+// largest smaller table that can is used (never smaller than the current one,
+// which is kept instead).
 void InitHT(int n);
 void SetHashMemory(long megabytes);
+// Exponent of the current table's entry count, 0 when there is none.
+int HashTableBits();
+// Largest table in bytes that InitHT will ask for; 0 = no limit. The default
+// is half the physical memory, so a table never drives the machine into swap
+// or the out-of-memory killer after the allocation itself succeeded.
+void SetHashAllocLimit(uint64_t bytes);
+uint64_t HashAllocLimit();
+
 void ClearHT();
 int ProbeHT(int alpha, int beta, int depth, int* score, Move* move);
 void StoreHT(int score, int flag, int depth, Move move);
@@ -71,6 +105,8 @@ void StoreHT(int score, int flag, int depth, Move move);
 PawnEntry* ProbePawnHash();
 void StorePawnHash(const PawnEntry& entry);
 void ClearPawnHash();
+// A slot is used when its key or its score is non-zero.
+inline bool PawnSlotUsed(const PawnEntry& e) { return e.key != 0 || e.score != 0; }
 // Number of used slots (the table has PAWN_ENTRIES).
 int CountPawnEntries();
 
