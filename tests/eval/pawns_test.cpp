@@ -14,7 +14,7 @@ PawnEntry EntryOf(const char* fen) {
 
 Bitboard Squares(std::initializer_list<int> squares) {
   Bitboard b = 0;
-  for (int s : squares) b |= set_mask[s];
+  for (int s : squares) b |= (Bitboard)1 << s;  // usable before the tables are built
   return b;
 }
 
@@ -55,12 +55,13 @@ TEST(PawnEntry, StructureShelterAndPassedPawns) {
   for (const PawnCase& c : cases) {
     SCOPED_TRACE(c.what);
     PawnEntry e = EntryOf(c.fen);
-    EXPECT_EQ(e.score, c.score);
-    EXPECT_EQ(e.shelter_wk, c.wk);
-    EXPECT_EQ(e.shelter_wq, c.wq);
-    EXPECT_EQ(e.shelter_bk, c.bk);
-    EXPECT_EQ(e.shelter_bq, c.bq);
-    EXPECT_EQ(e.passed, c.passed);
+    // Packed fields are read into values first: a reference to one may be misaligned.
+    EXPECT_EQ(int{e.score}, c.score);
+    EXPECT_EQ(int{e.shelter_wk}, c.wk);
+    EXPECT_EQ(int{e.shelter_wq}, c.wq);
+    EXPECT_EQ(int{e.shelter_bk}, c.bk);
+    EXPECT_EQ(int{e.shelter_bq}, c.bq);
+    EXPECT_EQ(Bitboard{e.passed}, c.passed);
   }
 }
 
@@ -68,8 +69,8 @@ TEST(PawnEntry, FileMasksInEntryAndModuleState) {
   PawnEntry e = EntryOf("4k3/p4p2/8/8/8/8/1P2P2P/4K3 w - -");
   EXPECT_EQ(w_pawn_files, 0x02 | 0x10 | 0x80);
   EXPECT_EQ(b_pawn_files, 0x01 | 0x20);
-  EXPECT_EQ(e.files, (uint32_t)(w_pawn_files | (b_pawn_files << 8)));
-  EXPECT_EQ(EntryOf("4k3/8/8/8/8/8/8/4K3 w - -").files, 0u);
+  EXPECT_EQ(uint32_t{e.files}, (uint32_t)(w_pawn_files | (b_pawn_files << 8)));
+  EXPECT_EQ(uint32_t{EntryOf("4k3/8/8/8/8/8/8/4K3 w - -").files}, 0u);
 }
 
 // The masks, rebuilt square by square from their definitions.
