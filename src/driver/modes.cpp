@@ -13,10 +13,6 @@ int RunPerft() {
   std::cout << "Perft is not available yet" << std::endl;
   return 1;
 }
-int RunEval() {
-  std::cout << "Evaluation is not available yet" << std::endl;
-  return 1;
-}
 int RunBench() {
   std::cout << "Bench is not available yet" << std::endl;
   return 1;

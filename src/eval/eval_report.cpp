@@ -1,0 +1,41 @@
+// The -eval mode: the evaluation of one position, term by term.
+#include <cstdio>
+#include <iostream>
+
+#include "board/epd.h"
+#include "board/position.h"
+#include "driver/modes.h"
+#include "driver/options.h"
+#include "eval/eval.h"
+#include "eval/psq.h"
+#include "search/hash.h"
+
+static void PrintRow(const char* name, int white, int black) {
+  char line[80];
+  std::snprintf(line, sizeof line, "%-18s %8d %8d", name, white, black);
+  std::cout << line << std::endl;
+}
+
+int RunEval() {
+  if (fen.empty()) SetInitialPosition();
+  else ReadEpd(fen.c_str());
+  // Prepare again, as a search from here would: the initial position gets its
+  // castling rights only after its setup has prepared the tables.
+  PrepareEval();
+  ComputePsqScore();
+  PrintBoard();
+
+  EvalBreakdown breakdown;
+  int score = Evaluate(-INF_SCORE, INF_SCORE, 0, pos.wtm, &breakdown);
+
+  std::cout << "Term                  White    Black" << std::endl;
+  int white = 0, black = 0;
+  for (int t = 0; t < EVAL_TERMS; t++) {
+    PrintRow(eval_term_names[t], breakdown.white[t], breakdown.black[t]);
+    white += breakdown.white[t];
+    black += breakdown.black[t];
+  }
+  PrintRow("Total", white, black);
+  std::cout << "Evaluation: " << score << std::endl;
+  return 0;
+}
