@@ -71,7 +71,7 @@ int main(int argc, char** argv) {
 
   long probes = (long)stats.pawn_hits + stats.pawn_misses;
   char line[160];
-  std::snprintf(line, sizeof line, "Pawn hash: %d hits of %ld probes (%.1f%%)", stats.pawn_hits,
+  std::snprintf(line, sizeof line, "Pawn hash: %ld hits of %ld probes (%.1f%%)", (long)stats.pawn_hits,
                 probes, probes ? 100.0 * stats.pawn_hits / probes : 0.0);
   std::cout << line << std::endl;
   return 0;
