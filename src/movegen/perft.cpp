@@ -1,0 +1,88 @@
+#include "movegen/perft.h"
+
+#include <chrono>
+#include <iostream>
+
+#include "board/epd.h"
+#include "driver/modes.h"
+#include "driver/options.h"
+#include "movegen/attacks.h"
+#include "movegen/make.h"
+#include "movegen/movegen.h"
+#include "movegen/position_check.h"
+
+constexpr int MAX_PERFT_DEPTH = 100;
+
+// One stack for the whole tree: each ply's moves start where its parent's end.
+static Move move_stack[MAX_PERFT_DEPTH * MAX_MOVES];
+
+// Every node saves its state once and makes, tests and takes back each move;
+// the last ply only counts the moves that survive the test. In check the
+// evasion generator supplies the moves, so its output is counted too.
+static uint64_t PerftNode(Move* list, int depth, int ply, int wtm) {
+  const int king_sq = wtm ? pos.w_king_sq : pos.b_king_sq;
+  Move* end = Attacked(king_sq, 1 - wtm) ? GenerateCheckEvasions(list, wtm) : GenerateMoves(list, wtm);
+  SaveState(ply);
+  uint64_t nodes = 0;
+  for (Move* m = list; m < end; m++) {
+    MakeMove(*m, ply, wtm);
+    if (!Attacked(wtm ? pos.w_king_sq : pos.b_king_sq, 1 - wtm))
+      nodes += depth == 1 ? 1 : PerftNode(end, depth - 1, ply + 1, 1 - wtm);
+    UnmakeMove(*m, ply, wtm);
+  }
+  return nodes;
+}
+
+uint64_t Perft(int depth, int wtm) {
+  if (!PositionIsValid(wtm) || depth > MAX_PERFT_DEPTH) return 0;
+  if (depth <= 0) return 1;
+  return PerftNode(move_stack, depth, 0, wtm);
+}
+
+const char* CoordinateText(unsigned move) {
+  static char text[6];
+  static const char promotion_letters[] = "  nbrq  ";
+  const int from = From(move), to = To(move), promotion = Promotion(move);
+  char* out = text;
+  *out++ = (char)('a' + File(from));
+  *out++ = (char)('1' + Rank(from));
+  *out++ = (char)('a' + File(to));
+  *out++ = (char)('1' + Rank(to));
+  if (promotion >= KNIGHT && promotion <= QUEEN) *out++ = promotion_letters[promotion];
+  *out = 0;
+  return text;
+}
+
+int RunPerft() {
+  if (fen.empty()) SetInitialPosition();
+  else ReadEpd(fen.c_str());
+  const int wtm = pos.wtm;
+  const int depth = perft_depth;
+
+  if (const char* problem = PositionProblem(wtm)) {
+    std::cout << "Illegal position : " << problem << std::endl;
+    std::cout << "Nodes searched: 0" << std::endl;
+    return 1;
+  }
+
+  const auto start = std::chrono::steady_clock::now();
+  Move* end = GenerateLegalMoves(move_stack, wtm);
+  uint64_t total = 0;
+  for (Move* m = move_stack; m < end; m++) {
+    uint64_t nodes = 1;
+    if (depth > 1) {
+      SaveState(0);
+      MakeMove(*m, 0, wtm);
+      nodes = PerftNode(end, depth - 1, 1, 1 - wtm);
+      UnmakeMove(*m, 0, wtm);
+    }
+    total += nodes;
+    std::cout << CoordinateText(*m) << ": " << nodes << std::endl;
+  }
+  const auto elapsed = std::chrono::steady_clock::now() - start;
+  const long long us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
+  const unsigned long long nps = us > 0 ? (unsigned long long)(total * 1000000.0 / us) : 0;
+  std::cout << "Nodes searched: " << total << std::endl;
+  std::cout << "Time: " << us / 1000 << " ms, " << nps << " nodes/second" << std::endl;
+  return 0;
+}
