@@ -144,7 +144,8 @@ static void AssertText(const char* text, int line) { AssertFailed(text, __FILE__
 
 // ---------------------------------------------------------------- keys
 
-void UpdateHashKeys(Move move, int wtm) {
+// Inlined into each colour's make with the side known at compile time.
+__attribute__((always_inline)) static inline void HashKeys(Move move, int wtm) {
   const int f = From(move), t = To(move), p = Piece(move), c = Captured(move), q = Promotion(move);
   const int own = 7 * wtm, enemy = 7 - own;
   if (q) {
@@ -176,6 +177,8 @@ void UpdateHashKeys(Move move, int wtm) {
   }
 }
 
+void UpdateHashKeys(Move move, int wtm) { HashKeys(move, wtm); }
+
 // ---------------------------------------------------------------- make
 
 static inline void MakeWhite(Move move, int ply) {
@@ -191,7 +194,7 @@ static inline void MakeWhite(Move move, int ply) {
     pos.n_pieces[WHITE][PAWN]--;
   }
   ep_capture[ply] = en_passant;
-  UpdateHashKeys(move, WHITE);
+  HashKeys(move, WHITE);
   MoveOccupancy(f, t);
   pos.ep_square = 0;
   MoveBit(pos.w_pieces, f, t);
@@ -336,7 +339,7 @@ static inline void MakeBlack(Move move, int ply) {
     pos.n_pieces[BLACK][PAWN]--;
   }
   ep_capture[ply] = en_passant;
-  UpdateHashKeys(move, BLACK);
+  HashKeys(move, BLACK);
   MoveOccupancy(f, t);
   pos.ep_square = 0;
   MoveBit(pos.b_pieces, f, t);

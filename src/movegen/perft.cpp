@@ -6,6 +6,7 @@
 #include "board/epd.h"
 #include "driver/modes.h"
 #include "driver/options.h"
+#include "board/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
 #include "movegen/movegen.h"
@@ -19,16 +20,25 @@ static Move move_stack[MAX_PERFT_DEPTH * MAX_MOVES];
 // Every node saves its state once and makes, tests and takes back each move;
 // the last ply only counts the moves that survive the test. In check the
 // evasion generator supplies the moves, so its output is counted too.
+//
+// The test after a move is Attacked on the own king, except where the answer
+// is known without it: out of check, a man other than the king that does not
+// stand on a line with its own king, and does not capture en passant, cannot
+// uncover an attack on it.
 static uint64_t PerftNode(Move* list, int depth, int ply, int wtm) {
   const int king_sq = wtm ? pos.w_king_sq : pos.b_king_sq;
-  Move* end = Attacked(king_sq, 1 - wtm) ? GenerateCheckEvasions(list, wtm) : GenerateMoves(list, wtm);
+  const bool in_check = Attacked(king_sq, 1 - wtm);
+  Move* end = in_check ? GenerateCheckEvasions(list, wtm) : GenerateMoves(list, wtm);
   SaveState(ply);
   uint64_t nodes = 0;
   for (Move* m = list; m < end; m++) {
-    MakeMove(*m, ply, wtm);
-    if (!Attacked(wtm ? pos.w_king_sq : pos.b_king_sq, 1 - wtm))
+    const Move move = *m;
+    const bool safe = !in_check && Piece(move) != KING && directions[From(move)][king_sq] == 0 &&
+                      !(Captured(move) && pos.sq[To(move)] == 0);
+    MakeMove(move, ply, wtm);
+    if (safe || !Attacked(wtm ? pos.w_king_sq : pos.b_king_sq, 1 - wtm))
       nodes += depth == 1 ? 1 : PerftNode(end, depth - 1, ply + 1, 1 - wtm);
-    UnmakeMove(*m, ply, wtm);
+    UnmakeMove(move, ply, wtm);
   }
   return nodes;
 }
