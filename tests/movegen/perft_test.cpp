@@ -1,7 +1,7 @@
 #include "movegen/perft.h"
 
+#include <cstdio>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 #include "movegen_helpers.h"
@@ -74,7 +74,10 @@ TEST(PerftCommand, DividesByRootMoveAndReportsTotalAndSpeed) {
   EXPECT_NE(out.find("\na2a3: 20\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\ne2e4: 20\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nNodes searched: 400\n"), std::string::npos) << out;
-  EXPECT_TRUE(std::regex_search(out, std::regex("\nTime: [0-9]+ ms, [0-9]+ nodes/second\n"))) << out;
+  unsigned long long ms = 0, nps = 0;
+  const size_t time = out.find("\nTime: ");
+  ASSERT_NE(time, std::string::npos) << out;
+  EXPECT_EQ(std::sscanf(out.c_str() + time, "\nTime: %llu ms, %llu nodes/second\n", &ms, &nps), 2) << out;
   // The root moves come in the generator's order, one line each.
   EXPECT_LT(out.find("b1a3: "), out.find("a2a4: "));
   EXPECT_LT(out.find("h2h4: "), out.find("a2a3: "));
