@@ -15,6 +15,9 @@ int ep_capture[MAX_GAME_MOVES];
 // ---------------------------------------------------------------- saved state
 
 void SaveState(int ply) {
+  // The search keeps its plies below MAX_PLY; beyond it the record would be
+  // written outside the table.
+  QUELM_ASSERT(ply >= 0 && ply < MAX_PLY);
   StateRecord& s = ply_state[ply];
   s.ep_square = pos.ep_square;
   s.castle = pos.castle;

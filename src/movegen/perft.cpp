@@ -29,11 +29,15 @@ static uint64_t PerftNode(Move* list, int depth, int ply, int wtm) {
   const int king_sq = wtm ? pos.w_king_sq : pos.b_king_sq;
   const bool in_check = Attacked(king_sq, 1 - wtm);
   Move* end = in_check ? GenerateCheckEvasions(list, wtm) : GenerateMoves(list, wtm);
+  // Squares on a line with the king; in check every move is tested.
+  const Bitboard lines = in_check ? ~(Bitboard)0
+                                  : ray_p1[king_sq] | ray_p7[king_sq] | ray_p8[king_sq] | ray_p9[king_sq] |
+                                        ray_m1[king_sq] | ray_m7[king_sq] | ray_m8[king_sq] | ray_m9[king_sq];
   SaveState(ply);
   uint64_t nodes = 0;
   for (Move* m = list; m < end; m++) {
     const Move move = *m;
-    const bool safe = !in_check && Piece(move) != KING && directions[From(move)][king_sq] == 0 &&
+    const bool safe = !(lines & ((Bitboard)1 << From(move))) && Piece(move) != KING &&
                       !(Captured(move) && pos.sq[To(move)] == 0);
     MakeMove(move, ply, wtm);
     if (safe || !Attacked(wtm ? pos.w_king_sq : pos.b_king_sq, 1 - wtm))
@@ -49,7 +53,7 @@ uint64_t Perft(int depth, int wtm) {
   return PerftNode(move_stack, depth, 0, wtm);
 }
 
-const char* CoordinateText(unsigned move) {
+const char* CoordinateText(Move move) {
   static char text[6];
   static const char promotion_letters[] = "  nbrq  ";
   const int from = From(move), to = To(move), promotion = Promotion(move);
