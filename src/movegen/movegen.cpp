@@ -316,7 +316,7 @@ Move* Evasions(Move* list) {
     for (; t; t &= t - 1) {
       int to = LSB(t), from = to - step;
       if (IsPinned(W, from)) continue;
-      if (to == ep) {
+      if (ep && to == ep) {
         // Both pawns leave their squares: a slider behind either of them may
         // now reach the king, which the pin test cannot see.
         Bitboard occ = (pos.occupied ^ Bit(from) ^ Bit(ep - S::FORWARD)) | Bit(to);

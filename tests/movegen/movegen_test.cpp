@@ -166,6 +166,8 @@ TEST(CheckEvasions, Examples) {
       // ...unless that opens a line to the king (the bishop on e7).
       {"6k1/4b1p1/8/2pP4/1K6/8/6P1/R7 w - c6 0 40", WHITE, "b4a3 b4b3 b4c3 b4a4 b4c4 b4a5 b4b5"},
       {"r7/6p1/8/1k6/2Pp4/8/4B1P1/6K1 b - c3 0 40", BLACK, "b5a4 b5b4 b5a5 b5c5 b5a6 b5b6 b5c6"},
+      // Taking the checker on a1 is a promotion, whatever ep_square (0) says.
+      {"4K3/8/8/8/8/8/1pk5/N7 b - - 0 1", BLACK, "c2b1 c2c1 c2d1 c2d2 c2c3 c2d3 b2a1q b2a1r b2a1b b2a1n"},
   };
   for (const Case& c : cases) {
     ::SetUp(c.fen);

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "movegen/attacks.h"
 #include "movegen_helpers.h"
 
 namespace {
@@ -56,6 +57,45 @@ TEST(Perft, SuiteToDepthThree) {
     }
   }
   EXPECT_EQ(positions, 126);
+}
+
+// Walks the legal tree and checks at every node what perft alone cannot see:
+// in check the evasions are exactly the legal moves (an extra illegal one
+// would be filtered out of the count), and every generated move is valid.
+void CheckInvariants(int depth, int ply, int wtm, int* checks) {
+  Move list[MAX_MOVES];
+  Move* end = GenerateMoves(list, wtm);
+  for (Move* m = list; m < end; m++) ASSERT_EQ(ValidMove(*m, wtm), 1) << WriteEpd() << CoordinateText(*m);
+  Move legal[MAX_MOVES];
+  Move* legal_end = GenerateLegalMoves(legal, wtm);
+  if (Attacked(wtm ? pos.w_king_sq : pos.b_king_sq, 1 - wtm)) {
+    (*checks)++;
+    Move evasions[MAX_MOVES];
+    Move* evasions_end = GenerateCheckEvasions(evasions, wtm);
+    ASSERT_EQ(Sorted(MoveList(evasions, evasions_end)), Sorted(MoveList(legal, legal_end))) << WriteEpd();
+  }
+  if (depth == 0) return;
+  SaveState(ply);
+  for (Move* m = legal; m < legal_end; m++) {
+    MakeMove(*m, ply, wtm);
+    CheckInvariants(depth - 1, ply + 1, 1 - wtm, checks);
+    UnmakeMove(*m, ply, wtm);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+TEST(Perft, InvariantsAlongTheSuiteTrees) {
+  std::ifstream in(QUELM_TEST_DATA "/perftsuite.epd");
+  ASSERT_TRUE(in) << "perftsuite.epd not found";
+  std::string line;
+  int checks = 0;
+  while (std::getline(in, line)) {
+    if (line.find(';') == std::string::npos) continue;
+    ::SetUp(line.substr(0, line.find(';')).c_str());
+    CheckInvariants(2, 1, pos.wtm, &checks);
+    ASSERT_FALSE(HasFatalFailure()) << line;
+  }
+  EXPECT_GT(checks, 1000);
 }
 
 TEST(Perft, RefusesAPositionWhoseKingCanBeTaken) {
