@@ -184,122 +184,120 @@ void UpdateHashKeys(Move move, int wtm) { HashKeys(move, wtm); }
 
 // ---------------------------------------------------------------- make
 
+// The steps are grouped by what the move does (capture, the man moved), each
+// naming its Bitboards; the mailbox is read for the capture before it is
+// written.
 static inline void MakeWhite(Move move, int ply) {
   const int f = From(move), t = To(move), p = Piece(move), c = Captured(move), q = Promotion(move);
-  const int target = pos.sq[t];  // 0 for a quiet move and for en passant
-  const int en_passant = c && !target;
-  if (en_passant && (t < A2 || !(p == PAWN && c == PAWN && pos.sq[t - 8] == -PAWN)))
-    AssertText("piece == PAWN && sq[to-8] == -PAWN", __LINE__);
-
-  if (c) pos.n_pieces[BLACK][c]--;
-  if (q) {
-    pos.n_pieces[WHITE][q]++;
-    pos.n_pieces[WHITE][PAWN]--;
-  }
-  ep_capture[ply] = en_passant;
+  const Bitboard from_bit = Bit(f), to_bit = Bit(t);
   HashKeys(move, WHITE);
-  MoveOccupancy(f, t);
   pos.ep_square = 0;
-  MoveBit(pos.w_pieces, f, t);
-  if (target) pos.b_pieces &= ~Bit(t);
-
+  int en_passant = 0;
   if (c) {
+    pos.n_pieces[BLACK][c]--;
     if (c > PAWN) pos.n_b_pieces--;
     else pos.n_b_pawns--;
     pos.material += piece_values[c];
-    pos.psq_score += psq_table[BLACK][c][en_passant ? t - 8 : t];
-  }
-  if (q) {
-    pos.n_w_pawns--;
-    pos.n_w_pieces++;
-    pos.material += piece_values[q] - piece_values[PAWN];
-  }
-  pos.psq_score += psq_table[WHITE][p][t] - psq_table[WHITE][p][f];
-
-  switch (c) {
-    case PAWN:
-      if (target) {
-        pos.b_pawns &= ~Bit(t);
-      } else {
-        const int e = t - 8;
-        pos.sq[e] = 0;
-        pos.b_pawns &= ~Bit(e);
-        ClearOccupancy(e);
-        pos.b_pieces &= ~Bit(e);
+    if (pos.sq[t] == 0) {
+      // En passant: the pawn that passed over t stands behind it.
+      const int e = t - 8;
+      if (t < A2 || !(p == PAWN && c == PAWN && pos.sq[e] == -PAWN))
+        AssertText("piece == PAWN && sq[to-8] == -PAWN", __LINE__);
+      en_passant = 1;
+      pos.psq_score += psq_table[BLACK][PAWN][e];
+      pos.sq[e] = 0;
+      pos.b_pawns &= ~Bit(e);
+      ClearOccupancy(e);
+      pos.b_pieces &= ~Bit(e);
+    } else {
+      pos.psq_score += psq_table[BLACK][c][t];
+      pos.b_pieces &= ~to_bit;
+      switch (c) {
+        case PAWN:
+          pos.b_pawns &= ~to_bit;
+          break;
+        case KNIGHT:
+          pos.b_knights &= ~to_bit;
+          break;
+        case BISHOP:
+          pos.b_bishops &= ~to_bit;
+          pos.bishops_queens &= ~to_bit;
+          break;
+        case ROOK:
+          if (t == H8) pos.castle &= ~CASTLE_BK;
+          else if (t == A8) pos.castle &= ~CASTLE_BQ;
+          pos.b_rooks &= ~to_bit;
+          pos.rooks_queens &= ~to_bit;
+          break;
+        case QUEEN:
+          pos.b_queens &= ~to_bit;
+          pos.rooks_queens &= ~to_bit;
+          pos.bishops_queens &= ~to_bit;
+          break;
       }
-      break;
-    case KNIGHT:
-      pos.b_knights &= ~Bit(t);
-      break;
-    case BISHOP:
-      pos.b_bishops &= ~Bit(t);
-      pos.bishops_queens &= ~Bit(t);
-      break;
-    case ROOK:
-      if (t == H8) pos.castle &= ~CASTLE_BK;
-      else if (t == A8) pos.castle &= ~CASTLE_BQ;
-      pos.b_rooks &= ~Bit(t);
-      pos.rooks_queens &= ~Bit(t);
-      break;
-    case QUEEN:
-      pos.b_queens &= ~Bit(t);
-      pos.rooks_queens &= ~Bit(t);
-      pos.bishops_queens &= ~Bit(t);
-      break;
+    }
   }
-
-  pos.sq[t] = p;
+  ep_capture[ply] = en_passant;
+  MoveOccupancy(f, t);
+  pos.w_pieces ^= from_bit | to_bit;
+  pos.psq_score += psq_table[WHITE][p][t] - psq_table[WHITE][p][f];
   pos.sq[f] = 0;
+  pos.sq[t] = p;
 
   switch (p) {
     case PAWN:
-      MoveBit(pos.w_pawns, f, t);
-      if (t == f + 16) {
-        pos.ep_square = f + 8;
-      } else if (t >= A8) {
-        pos.sq[t] = q;
-        pos.w_pawns &= ~Bit(t);
+      if (q) {
+        pos.n_pieces[WHITE][q]++;
+        pos.n_pieces[WHITE][PAWN]--;
+        pos.n_w_pawns--;
+        pos.n_w_pieces++;
+        pos.material += piece_values[q] - piece_values[PAWN];
         pos.psq_score += psq_table[WHITE][q][t] - psq_table[WHITE][PAWN][t];
+        pos.sq[t] = q;
+        pos.w_pawns &= ~from_bit;
         switch (q) {
           case KNIGHT:
-            pos.w_knights |= Bit(t);
+            pos.w_knights |= to_bit;
             break;
           case BISHOP:
-            pos.w_bishops |= Bit(t);
-            pos.bishops_queens |= Bit(t);
+            pos.w_bishops |= to_bit;
+            pos.bishops_queens |= to_bit;
             break;
           case ROOK:
-            pos.w_rooks |= Bit(t);
-            pos.rooks_queens |= Bit(t);
+            pos.w_rooks |= to_bit;
+            pos.rooks_queens |= to_bit;
             break;
           case QUEEN:
-            pos.w_queens |= Bit(t);
-            pos.rooks_queens |= Bit(t);
-            pos.bishops_queens |= Bit(t);
+            pos.w_queens |= to_bit;
+            pos.rooks_queens |= to_bit;
+            pos.bishops_queens |= to_bit;
             break;
         }
+      } else {
+        pos.w_pawns ^= from_bit | to_bit;
+        if (t == f + 16) pos.ep_square = f + 8;
       }
       break;
     case KNIGHT:
-      MoveBit(pos.w_knights, f, t);
+      pos.w_knights ^= from_bit | to_bit;
       break;
     case BISHOP:
-      MoveBit(pos.w_bishops, f, t);
+      pos.w_bishops ^= from_bit | to_bit;
       MoveBit(pos.bishops_queens, f, t);
       break;
     case ROOK:
       if (f == H1) pos.castle &= ~CASTLE_WK;
       else if (f == A1) pos.castle &= ~CASTLE_WQ;
-      MoveBit(pos.w_rooks, f, t);
+      pos.w_rooks ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, f, t);
       break;
     case QUEEN:
-      MoveBit(pos.w_queens, f, t);
+      pos.w_queens ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, f, t);
       MoveBit(pos.bishops_queens, f, t);
       break;
     case KING:
-      MoveBit(pos.w_king, f, t);
+      pos.w_king ^= from_bit | to_bit;
       pos.w_king_sq = t;
       if (f == E1) {
         pos.castle &= ~(CASTLE_WK | CASTLE_WQ);
@@ -331,120 +329,115 @@ static inline void MakeWhite(Move move, int ply) {
 
 static inline void MakeBlack(Move move, int ply) {
   const int f = From(move), t = To(move), p = Piece(move), c = Captured(move), q = Promotion(move);
-  const int target = pos.sq[t];
-  const int en_passant = c && !target;
-  if (en_passant && (t > H7 || !(p == PAWN && c == PAWN && pos.sq[t + 8] == PAWN)))
-    AssertText("piece == PAWN && sq[to+8] == PAWN", __LINE__);
-
-  if (c) pos.n_pieces[WHITE][c]--;
-  if (q) {
-    pos.n_pieces[BLACK][q]++;
-    pos.n_pieces[BLACK][PAWN]--;
-  }
-  ep_capture[ply] = en_passant;
+  const Bitboard from_bit = Bit(f), to_bit = Bit(t);
   HashKeys(move, BLACK);
-  MoveOccupancy(f, t);
   pos.ep_square = 0;
-  MoveBit(pos.b_pieces, f, t);
-  if (target) pos.w_pieces &= ~Bit(t);
-
+  int en_passant = 0;
   if (c) {
+    pos.n_pieces[WHITE][c]--;
     if (c > PAWN) pos.n_w_pieces--;
     else pos.n_w_pawns--;
     pos.material -= piece_values[c];
-    pos.psq_score -= psq_table[WHITE][c][en_passant ? t + 8 : t];
-  }
-  if (q) {
-    pos.n_b_pawns--;
-    pos.n_b_pieces++;
-    pos.material -= piece_values[q] - piece_values[PAWN];
-  }
-  pos.psq_score += psq_table[BLACK][p][f] - psq_table[BLACK][p][t];
-
-  switch (c) {
-    case PAWN:
-      if (target) {
-        pos.w_pawns &= ~Bit(t);
-      } else {
-        const int e = t + 8;
-        pos.sq[e] = 0;
-        pos.w_pawns &= ~Bit(e);
-        ClearOccupancy(e);
-        pos.w_pieces &= ~Bit(e);
+    if (pos.sq[t] == 0) {
+      // En passant: the pawn that passed over t stands behind it.
+      const int e = t + 8;
+      if (t > H7 || !(p == PAWN && c == PAWN && pos.sq[e] == PAWN))
+        AssertText("piece == PAWN && sq[to+8] == PAWN", __LINE__);
+      en_passant = 1;
+      pos.psq_score -= psq_table[WHITE][PAWN][e];
+      pos.sq[e] = 0;
+      pos.w_pawns &= ~Bit(e);
+      ClearOccupancy(e);
+      pos.w_pieces &= ~Bit(e);
+    } else {
+      pos.psq_score -= psq_table[WHITE][c][t];
+      pos.w_pieces &= ~to_bit;
+      switch (c) {
+        case PAWN:
+          pos.w_pawns &= ~to_bit;
+          break;
+        case KNIGHT:
+          pos.w_knights &= ~to_bit;
+          break;
+        case BISHOP:
+          pos.w_bishops &= ~to_bit;
+          pos.bishops_queens &= ~to_bit;
+          break;
+        case ROOK:
+          if (t == H1) pos.castle &= ~CASTLE_WK;
+          else if (t == A1) pos.castle &= ~CASTLE_WQ;
+          pos.w_rooks &= ~to_bit;
+          pos.rooks_queens &= ~to_bit;
+          break;
+        case QUEEN:
+          pos.w_queens &= ~to_bit;
+          pos.rooks_queens &= ~to_bit;
+          pos.bishops_queens &= ~to_bit;
+          break;
       }
-      break;
-    case KNIGHT:
-      pos.w_knights &= ~Bit(t);
-      break;
-    case BISHOP:
-      pos.w_bishops &= ~Bit(t);
-      pos.bishops_queens &= ~Bit(t);
-      break;
-    case ROOK:
-      if (t == H1) pos.castle &= ~CASTLE_WK;
-      else if (t == A1) pos.castle &= ~CASTLE_WQ;
-      pos.w_rooks &= ~Bit(t);
-      pos.rooks_queens &= ~Bit(t);
-      break;
-    case QUEEN:
-      pos.w_queens &= ~Bit(t);
-      pos.rooks_queens &= ~Bit(t);
-      pos.bishops_queens &= ~Bit(t);
-      break;
+    }
   }
-
-  pos.sq[t] = -p;
+  ep_capture[ply] = en_passant;
+  MoveOccupancy(f, t);
+  pos.b_pieces ^= from_bit | to_bit;
+  pos.psq_score += psq_table[BLACK][p][f] - psq_table[BLACK][p][t];
   pos.sq[f] = 0;
+  pos.sq[t] = -p;
 
   switch (p) {
     case PAWN:
-      MoveBit(pos.b_pawns, f, t);
-      if (t == f - 16) {
-        pos.ep_square = f - 8;
-      } else if (t <= H1) {
-        pos.sq[t] = -q;
-        pos.b_pawns &= ~Bit(t);
+      if (q) {
+        pos.n_pieces[BLACK][q]++;
+        pos.n_pieces[BLACK][PAWN]--;
+        pos.n_b_pawns--;
+        pos.n_b_pieces++;
+        pos.material -= piece_values[q] - piece_values[PAWN];
         pos.psq_score += psq_table[BLACK][PAWN][t] - psq_table[BLACK][q][t];
+        pos.sq[t] = -q;
+        pos.b_pawns &= ~from_bit;
         switch (q) {
           case KNIGHT:
-            pos.b_knights |= Bit(t);
+            pos.b_knights |= to_bit;
             break;
           case BISHOP:
-            pos.b_bishops |= Bit(t);
-            pos.bishops_queens |= Bit(t);
+            pos.b_bishops |= to_bit;
+            pos.bishops_queens |= to_bit;
             break;
           case ROOK:
-            pos.b_rooks |= Bit(t);
-            pos.rooks_queens |= Bit(t);
+            pos.b_rooks |= to_bit;
+            pos.rooks_queens |= to_bit;
             break;
           case QUEEN:
-            pos.b_queens |= Bit(t);
-            pos.rooks_queens |= Bit(t);
-            pos.bishops_queens |= Bit(t);
+            pos.b_queens |= to_bit;
+            pos.rooks_queens |= to_bit;
+            pos.bishops_queens |= to_bit;
             break;
         }
+      } else {
+        pos.b_pawns ^= from_bit | to_bit;
+        if (t == f - 16) pos.ep_square = f - 8;
       }
       break;
     case KNIGHT:
-      MoveBit(pos.b_knights, f, t);
+      pos.b_knights ^= from_bit | to_bit;
       break;
     case BISHOP:
-      MoveBit(pos.b_bishops, f, t);
+      pos.b_bishops ^= from_bit | to_bit;
       MoveBit(pos.bishops_queens, f, t);
       break;
     case ROOK:
       if (f == H8) pos.castle &= ~CASTLE_BK;
       else if (f == A8) pos.castle &= ~CASTLE_BQ;
-      MoveBit(pos.b_rooks, f, t);
+      pos.b_rooks ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, f, t);
       break;
     case QUEEN:
-      MoveBit(pos.b_queens, f, t);
+      pos.b_queens ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, f, t);
       MoveBit(pos.bishops_queens, f, t);
       break;
     case KING:
-      MoveBit(pos.b_king, f, t);
+      pos.b_king ^= from_bit | to_bit;
       pos.b_king_sq = t;
       if (f == E8) {
         pos.castle &= ~(CASTLE_BK | CASTLE_BQ);
@@ -482,90 +475,71 @@ void MakeMove(Move move, int ply, int wtm) {
 
 // ---------------------------------------------------------------- unmake
 
+// The inverse of each make step; ep_square, castle and the keys come back
+// from the saved record instead.
 static inline void UnmakeWhite(Move move, int ply) {
   const int f = From(move), t = To(move), p = Piece(move), c = Captured(move), q = Promotion(move);
   // Types that would index outside the count and value tables.
   if (p < PAWN || p > KING || c > QUEEN || q > QUEEN) AssertText("false", __LINE__);
-  if (c) pos.n_pieces[BLACK][c]++;
-  if (q) {
-    pos.n_pieces[WHITE][q]--;
-    pos.n_pieces[WHITE][PAWN]++;
-  }
+  const Bitboard from_bit = Bit(f), to_bit = Bit(t);
   const int en_passant = ep_capture[ply];
   RestoreState(ply);
   MoveOccupancy(t, f);
-  MoveBit(pos.w_pieces, t, f);
-
-  if (c) {
-    if (c > PAWN) pos.n_b_pieces++;
-    else pos.n_b_pawns++;
-    pos.material -= piece_values[c];
-    pos.psq_score -= psq_table[BLACK][c][en_passant ? t - 8 : t];
-  }
-  if (q) {
-    pos.n_w_pawns++;
-    pos.n_w_pieces--;
-    pos.material += piece_values[PAWN] - piece_values[q];
-    pos.psq_score += psq_table[WHITE][p][t] - psq_table[WHITE][q][t];
-  }
+  pos.w_pieces ^= from_bit | to_bit;
   pos.psq_score += psq_table[WHITE][p][f] - psq_table[WHITE][p][t];
-
-  if (c && !en_passant) {
-    SetOccupancy(t);
-    pos.b_pieces |= Bit(t);
-  }
-  if (en_passant) {
-    pos.sq[t] = 0;
-    pos.sq[t - 8] = -PAWN;
-  } else {
-    pos.sq[t] = -c;
-  }
   pos.sq[f] = p;
+  pos.sq[t] = 0;
 
   switch (p) {
     case PAWN:
-      pos.w_pawns |= Bit(f);
-      if (t >= A8) {
+      pos.w_pawns |= from_bit;
+      if (q) {
+        pos.n_pieces[WHITE][q]--;
+        pos.n_pieces[WHITE][PAWN]++;
+        pos.n_w_pawns++;
+        pos.n_w_pieces--;
+        pos.material += piece_values[PAWN] - piece_values[q];
+        pos.psq_score += psq_table[WHITE][PAWN][t] - psq_table[WHITE][q][t];
         switch (q) {
           case KNIGHT:
-            pos.w_knights &= ~Bit(t);
+            pos.w_knights &= ~to_bit;
             break;
           case BISHOP:
-            pos.w_bishops &= ~Bit(t);
-            pos.bishops_queens &= ~Bit(t);
+            pos.w_bishops &= ~to_bit;
+            pos.bishops_queens &= ~to_bit;
             break;
           case ROOK:
-            pos.w_rooks &= ~Bit(t);
-            pos.rooks_queens &= ~Bit(t);
+            pos.w_rooks &= ~to_bit;
+            pos.rooks_queens &= ~to_bit;
             break;
           case QUEEN:
-            pos.w_queens &= ~Bit(t);
-            pos.rooks_queens &= ~Bit(t);
-            pos.bishops_queens &= ~Bit(t);
+            pos.w_queens &= ~to_bit;
+            pos.rooks_queens &= ~to_bit;
+            pos.bishops_queens &= ~to_bit;
             break;
         }
       } else {
-        pos.w_pawns &= ~Bit(t);
+        pos.w_pawns &= ~to_bit;
       }
       break;
     case KNIGHT:
-      MoveBit(pos.w_knights, t, f);
+      pos.w_knights ^= from_bit | to_bit;
       break;
     case BISHOP:
-      MoveBit(pos.w_bishops, t, f);
+      pos.w_bishops ^= from_bit | to_bit;
       MoveBit(pos.bishops_queens, t, f);
       break;
     case ROOK:
-      MoveBit(pos.w_rooks, t, f);
+      pos.w_rooks ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, t, f);
       break;
     case QUEEN:
-      MoveBit(pos.w_queens, t, f);
+      pos.w_queens ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, t, f);
       MoveBit(pos.bishops_queens, t, f);
       break;
     case KING:
-      MoveBit(pos.w_king, t, f);
+      pos.w_king ^= from_bit | to_bit;
       pos.w_king_sq = f;
       if (f == E1) {
         if (t == G1) {
@@ -589,128 +563,112 @@ static inline void UnmakeWhite(Move move, int ply) {
         }
       }
       break;
-    default:
-      AssertText("false", __LINE__);
   }
 
-  switch (c) {
-    case 0:
-      break;
-    case PAWN:
-      if (en_passant) {
-        const int e = t - 8;
-        pos.b_pawns |= Bit(e);
-        SetOccupancy(e);
-        pos.b_pieces |= Bit(e);
-      } else {
-        pos.b_pawns |= Bit(t);
+  if (c) {
+    pos.n_pieces[BLACK][c]++;
+    if (c > PAWN) pos.n_b_pieces++;
+    else pos.n_b_pawns++;
+    pos.material -= piece_values[c];
+    if (en_passant) {
+      const int e = t - 8;
+      pos.psq_score -= psq_table[BLACK][PAWN][e];
+      pos.sq[e] = -PAWN;
+      pos.b_pawns |= Bit(e);
+      SetOccupancy(e);
+      pos.b_pieces |= Bit(e);
+    } else {
+      pos.psq_score -= psq_table[BLACK][c][t];
+      pos.sq[t] = -c;
+      SetOccupancy(t);
+      pos.b_pieces |= to_bit;
+      switch (c) {
+        case PAWN:
+          pos.b_pawns |= to_bit;
+          break;
+        case KNIGHT:
+          pos.b_knights |= to_bit;
+          break;
+        case BISHOP:
+          pos.b_bishops |= to_bit;
+          pos.bishops_queens |= to_bit;
+          break;
+        case ROOK:
+          pos.b_rooks |= to_bit;
+          pos.rooks_queens |= to_bit;
+          break;
+        case QUEEN:
+          pos.b_queens |= to_bit;
+          pos.rooks_queens |= to_bit;
+          pos.bishops_queens |= to_bit;
+          break;
       }
-      break;
-    case KNIGHT:
-      pos.b_knights |= Bit(t);
-      break;
-    case BISHOP:
-      pos.b_bishops |= Bit(t);
-      pos.bishops_queens |= Bit(t);
-      break;
-    case ROOK:
-      pos.b_rooks |= Bit(t);
-      pos.rooks_queens |= Bit(t);
-      break;
-    case QUEEN:
-      pos.b_queens |= Bit(t);
-      pos.rooks_queens |= Bit(t);
-      pos.bishops_queens |= Bit(t);
-      break;
-    default:
-      AssertText("false", __LINE__);
+    }
   }
 }
 
 static inline void UnmakeBlack(Move move, int ply) {
   const int f = From(move), t = To(move), p = Piece(move), c = Captured(move), q = Promotion(move);
-  // Types that would index outside the count and value tables.
   if (p < PAWN || p > KING || c > QUEEN || q > QUEEN) AssertText("false", __LINE__);
-  if (c) pos.n_pieces[WHITE][c]++;
-  if (q) {
-    pos.n_pieces[BLACK][q]--;
-    pos.n_pieces[BLACK][PAWN]++;
-  }
+  const Bitboard from_bit = Bit(f), to_bit = Bit(t);
   const int en_passant = ep_capture[ply];
   RestoreState(ply);
   MoveOccupancy(t, f);
-  MoveBit(pos.b_pieces, t, f);
-
-  if (c) {
-    if (c > PAWN) pos.n_w_pieces++;
-    else pos.n_w_pawns++;
-    pos.material += piece_values[c];
-    pos.psq_score += psq_table[WHITE][c][en_passant ? t + 8 : t];
-  }
-  if (q) {
-    pos.n_b_pawns++;
-    pos.n_b_pieces--;
-    pos.material += piece_values[q] - piece_values[PAWN];
-    pos.psq_score += psq_table[BLACK][q][t] - psq_table[BLACK][p][t];
-  }
+  pos.b_pieces ^= from_bit | to_bit;
   pos.psq_score += psq_table[BLACK][p][t] - psq_table[BLACK][p][f];
-
-  if (c && !en_passant) {
-    SetOccupancy(t);
-    pos.w_pieces |= Bit(t);
-  }
-  if (en_passant) {
-    pos.sq[t] = 0;
-    pos.sq[t + 8] = PAWN;
-  } else {
-    pos.sq[t] = c;
-  }
   pos.sq[f] = -p;
+  pos.sq[t] = 0;
 
   switch (p) {
     case PAWN:
-      pos.b_pawns |= Bit(f);
-      if (t <= H1) {
+      pos.b_pawns |= from_bit;
+      if (q) {
+        pos.n_pieces[BLACK][q]--;
+        pos.n_pieces[BLACK][PAWN]++;
+        pos.n_b_pawns++;
+        pos.n_b_pieces--;
+        pos.material += piece_values[q] - piece_values[PAWN];
+        pos.psq_score += psq_table[BLACK][q][t] - psq_table[BLACK][PAWN][t];
         switch (q) {
           case KNIGHT:
-            pos.b_knights &= ~Bit(t);
+            pos.b_knights &= ~to_bit;
             break;
           case BISHOP:
-            pos.b_bishops &= ~Bit(t);
-            pos.bishops_queens &= ~Bit(t);
+            pos.b_bishops &= ~to_bit;
+            pos.bishops_queens &= ~to_bit;
             break;
           case ROOK:
-            pos.b_rooks &= ~Bit(t);
-            pos.rooks_queens &= ~Bit(t);
+            pos.b_rooks &= ~to_bit;
+            pos.rooks_queens &= ~to_bit;
             break;
           case QUEEN:
-            pos.b_queens &= ~Bit(t);
-            pos.rooks_queens &= ~Bit(t);
-            pos.bishops_queens &= ~Bit(t);
+            pos.b_queens &= ~to_bit;
+            pos.rooks_queens &= ~to_bit;
+            pos.bishops_queens &= ~to_bit;
             break;
         }
       } else {
-        pos.b_pawns &= ~Bit(t);
+        pos.b_pawns &= ~to_bit;
       }
       break;
     case KNIGHT:
-      MoveBit(pos.b_knights, t, f);
+      pos.b_knights ^= from_bit | to_bit;
       break;
     case BISHOP:
-      MoveBit(pos.b_bishops, t, f);
+      pos.b_bishops ^= from_bit | to_bit;
       MoveBit(pos.bishops_queens, t, f);
       break;
     case ROOK:
-      MoveBit(pos.b_rooks, t, f);
+      pos.b_rooks ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, t, f);
       break;
     case QUEEN:
-      MoveBit(pos.b_queens, t, f);
+      pos.b_queens ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, t, f);
       MoveBit(pos.bishops_queens, t, f);
       break;
     case KING:
-      MoveBit(pos.b_king, t, f);
+      pos.b_king ^= from_bit | to_bit;
       pos.b_king_sq = f;
       if (f == E8) {
         if (t == G8) {
@@ -734,41 +692,47 @@ static inline void UnmakeBlack(Move move, int ply) {
         }
       }
       break;
-    default:
-      AssertText("false", __LINE__);
   }
 
-  switch (c) {
-    case 0:
-      break;
-    case PAWN:
-      if (en_passant) {
-        const int e = t + 8;
-        pos.w_pawns |= Bit(e);
-        SetOccupancy(e);
-        pos.w_pieces |= Bit(e);
-      } else {
-        pos.w_pawns |= Bit(t);
+  if (c) {
+    pos.n_pieces[WHITE][c]++;
+    if (c > PAWN) pos.n_w_pieces++;
+    else pos.n_w_pawns++;
+    pos.material += piece_values[c];
+    if (en_passant) {
+      const int e = t + 8;
+      pos.psq_score += psq_table[WHITE][PAWN][e];
+      pos.sq[e] = PAWN;
+      pos.w_pawns |= Bit(e);
+      SetOccupancy(e);
+      pos.w_pieces |= Bit(e);
+    } else {
+      pos.psq_score += psq_table[WHITE][c][t];
+      pos.sq[t] = c;
+      SetOccupancy(t);
+      pos.w_pieces |= to_bit;
+      switch (c) {
+        case PAWN:
+          pos.w_pawns |= to_bit;
+          break;
+        case KNIGHT:
+          pos.w_knights |= to_bit;
+          break;
+        case BISHOP:
+          pos.w_bishops |= to_bit;
+          pos.bishops_queens |= to_bit;
+          break;
+        case ROOK:
+          pos.w_rooks |= to_bit;
+          pos.rooks_queens |= to_bit;
+          break;
+        case QUEEN:
+          pos.w_queens |= to_bit;
+          pos.rooks_queens |= to_bit;
+          pos.bishops_queens |= to_bit;
+          break;
       }
-      break;
-    case KNIGHT:
-      pos.w_knights |= Bit(t);
-      break;
-    case BISHOP:
-      pos.w_bishops |= Bit(t);
-      pos.bishops_queens |= Bit(t);
-      break;
-    case ROOK:
-      pos.w_rooks |= Bit(t);
-      pos.rooks_queens |= Bit(t);
-      break;
-    case QUEEN:
-      pos.w_queens |= Bit(t);
-      pos.rooks_queens |= Bit(t);
-      pos.bishops_queens |= Bit(t);
-      break;
-    default:
-      AssertText("false", __LINE__);
+    }
   }
 }
 
