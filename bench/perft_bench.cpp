@@ -1,0 +1,52 @@
+// Perft speed of the move machinery on the standard positions, one core.
+// Usage: perft_bench [depth reduction]   (0 = the full depths below)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "board/epd.h"
+#include "board/position.h"
+#include "board/tables.h"
+#include "movegen/perft.h"
+
+namespace {
+
+struct BenchPosition {
+  const char* name;
+  const char* fen;
+  int depth;
+  unsigned long long nodes;
+};
+
+const BenchPosition positions[] = {
+    {"initial", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 6, 119060324ULL},
+    {"kiwipete", "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -", 5, 193690690ULL},
+    {"position 3", "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -", 6, 11030083ULL},
+    {"position 4", "r3k2r/Pppp1ppp/1b3nbN/nP6/BBP1P3/q4N2/Pp1P2PP/R2Q1RK1 w kq - 0 1", 5, 15833292ULL},
+    {"position 5", "rnbq1k1r/pp1Pbppp/2p5/8/2B5/8/PPP1NnPP/RNBQK2R w KQ - 1 8", 5, 89941194ULL},
+    {"position 6", "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - - 0 10", 5, 164075551ULL},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int reduction = argc > 1 ? std::atoi(argv[1]) : 0;
+  InitTables();
+  unsigned long long total = 0;
+  double total_seconds = 0;
+  for (const BenchPosition& p : positions) {
+    const int depth = p.depth - reduction;
+    if (depth < 1) continue;
+    ReadEpd(p.fen);
+    const auto start = std::chrono::steady_clock::now();
+    const unsigned long long nodes = Perft(depth, pos.wtm);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    total += nodes;
+    total_seconds += seconds;
+    std::printf("%-10s depth %d  %12llu nodes  %8.0f ms  %6.1f Mnodes/s%s\n", p.name, depth, nodes,
+                seconds * 1000, nodes / seconds / 1e6,
+                reduction == 0 && nodes != p.nodes ? "  WRONG COUNT" : "");
+  }
+  std::printf("total %llu nodes, %.1f Mnodes/s\n", total, total / total_seconds / 1e6);
+  return 0;
+}

@@ -1,0 +1,51 @@
+// Making and taking back moves, the saved state of each ply and of each game
+// move, and the legal-move filter.
+#pragma once
+#include <cstdint>
+
+#include "board/position.h"
+
+constexpr int MAX_PLY = 128;         // rows of ply_state
+constexpr int LEGAL_PLY = 100;       // the ply_state row of GenerateLegalMoves
+constexpr int MAX_GAME_MOVES = 1024; // rows of game_state and ep_capture
+// Room for every pseudo-legal move of a side with at most 16 men (each man
+// reaches at most 27 squares): the size of every move list filled from an
+// arbitrary valid position.
+constexpr int MAX_MOVES = 512;
+
+// What MakeMove cannot reverse arithmetically.
+struct StateRecord {
+  int ep_square;
+  int castle;
+  uint64_t hash_key;
+  uint64_t pawn_hash_key;
+  int search_flag;  // the search's own per-ply mark; never touched here
+};
+
+extern StateRecord ply_state[MAX_PLY];
+extern StateRecord game_state[MAX_GAME_MOVES];
+// 1 at a ply whose move was an en-passant capture; UnmakeMove reads it back.
+extern int ep_capture[MAX_GAME_MOVES];
+
+// Copies ep_square, castle and both keys into ply_state[ply] / back from it.
+void SaveState(int ply);
+void RestoreState(int ply);
+// The same for the n-th game move (n from 0); RestoreGameState also copies the
+// whole record into ply_state[0], from which UnmakeMove(move, 0, wtm) restores.
+void SaveGameState(int n);
+void RestoreGameState(int n);
+
+// Plays a pseudo-legal move of side wtm, keeping every field of the position
+// but wtm and age up to date. SaveState(ply) must precede the first move made
+// at the ply if it is to be taken back.
+void MakeMove(Move move, int ply, int wtm);
+// The key changes of a move; called by MakeMove before the board changes.
+void UpdateHashKeys(Move move, int wtm);
+// Takes back MakeMove(move, ply, wtm) exactly.
+void UnmakeMove(Move move, int ply, int wtm);
+
+// The legal moves of side wtm in the order of GenerateMoves. A capture of the
+// king is never made nor returned, so a position in which the side to move
+// could take the enemy king (refused by PositionIsValid) cannot reach the
+// captured-king diagnostic through here.
+Move* GenerateLegalMoves(Move* list, int wtm);

@@ -1,0 +1,3 @@
+#include "search/search.h"
+
+Move current_line[MAX_LINE];
