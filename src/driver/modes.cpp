@@ -9,10 +9,6 @@ void RunBuildBook() { std::cout << "Book building is not available yet" << std::
 void RunConvertPgn() { std::cout << "PGN conversion is not available yet" << std::endl; }
 void RunInitTB() { std::cout << "Initialized tablebases : 0" << std::endl; }
 void RunAnalyseEpd() { std::cout << "EPD analysis is not available yet" << std::endl; }
-int RunBench() {
-  std::cout << "Bench is not available yet" << std::endl;
-  return 1;
-}
 
 void RunXboard() {
   std::cout << "Quelm" << std::endl;

@@ -85,7 +85,7 @@ static void PrintLongMove(Move m) {
 // one king.
 [[noreturn]] static void CapturedKing(int ply) {
   std::cout << "Captured king !" << std::endl;
-  int last = ply < MAX_LINE ? ply : MAX_LINE - 1;
+  int last = ply < PV_ROWS ? ply : PV_ROWS - 1;
   for (int i = 0; i <= last; i++) PrintLongMove(current_line[i]);
   std::cout << std::endl;
   AssertFailed("false", __FILE__, __LINE__);

@@ -1,3 +1,422 @@
 #include "search/search.h"
 
-Move current_line[MAX_LINE];
+#include <time.h>
+
+#include <climits>
+#include <cstring>
+
+#include "board/tables.h"
+#include "driver/input.h"
+#include "eval/eval.h"
+#include "movegen/attacks.h"
+#include "movegen/make.h"
+#include "movegen/movegen.h"
+#include "search/hash.h"
+#include "search/hashlist.h"
+#include "search/order.h"
+#include "tablebases/tb.h"
+
+Move pv[PV_ROWS][PV_ROWS];
+int pv_length[PV_ROWS];
+Move current_line[PV_ROWS];
+Move move_stack[MOVE_STACK_SIZE];
+int move_scores[MOVE_STACK_SIZE];
+int first_free[PV_ROWS];
+
+int time_budget;
+int last_clock;
+
+int ReadClock() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int)(ts.tv_sec * 100 + ts.tv_nsec / 10000000);
+}
+
+bool TimeUp() {
+  if ((stats.nodes + stats.qnodes) % 2048 == 2047) {
+    int now = ReadClock();
+    time_budget -= now - last_clock;
+    last_clock = now;
+    if (time_budget < 1) return true;
+    PollInput();
+  }
+  return time_budget < 1;
+}
+
+void UpdatePv(int ply, Move move) {
+  pv[ply][0] = move;
+  int n = pv_length[ply + 1];
+  std::memcpy(&pv[ply][1], &pv[ply + 1][0], n * sizeof(Move));
+  pv_length[ply] = n + 1;
+}
+
+static inline int KingSquare(int wtm) { return wtm ? pos.w_king_sq : pos.b_king_sq; }
+static inline bool InCheck(int wtm) { return Attacked(KingSquare(wtm), 1 - wtm); }
+
+// ---------------------------------------------------------------- quiescence
+
+int Quiesce(int alpha, int beta, int ply, int depth, int wtm) {
+  stats.qnodes++;
+  if (TimeUp()) return 0;
+
+  // The row is emptied first so that a parent never copies a stale line.
+  pv_length[ply] = 0;
+  ply_state[ply].search_flag = 0;
+  if (IsRepetition()) {
+    ply_state[ply].search_flag = 1;
+    return 0;
+  }
+  if (ply >= MAX_SEARCH_PLY) return Evaluate(alpha, beta, ply, wtm);
+
+  Move* start = move_stack + first_free[ply];
+
+  if (InCheck(wtm)) {
+    SaveState(ply);
+    Move* end = GenerateCheckEvasions(start, wtm);
+    if (end == start) return -(MATE - 10 * ply);
+    first_free[ply + 1] = (int)(end - move_stack);
+    int best = -INF_SCORE;
+    for (Move* m = start; m < end; m++) {
+      MakeMove(*m, ply, wtm);
+      int v = -Quiesce(-beta, -(alpha > best ? alpha : best), ply + 1, depth - ONE_PLY, 1 - wtm);
+      UnmakeMove(*m, ply, wtm);
+      if (time_budget < 1) return 0;
+      if (v > best) {
+        if (v >= beta) {
+          UpdatePv(ply, *m);
+          return beta;
+        }
+        best = v;
+      }
+    }
+    return best;
+  }
+
+  int e = Evaluate(alpha, beta, ply, wtm);
+  if (e > alpha) {
+    if (e >= beta) return beta;
+    alpha = e;
+  }
+
+  SaveState(ply);
+  Move* end = GenerateCaptures(start, wtm);
+
+  // Filter in generation order; the survivors are compacted at the list start.
+  int* scores = move_scores + (start - move_stack);
+  int n = 0;
+  for (Move* m = start; m < end; m++) {
+    int captured = Captured(*m);
+    if (captured == KING) return beta;
+    int g = piece_values[captured];
+    if (g + e + 800 < alpha) continue;
+    if (piece_values[Piece(*m)] >= g) {
+      g = StaticExchange(From(*m), To(*m), wtm);
+      if (g <= 0) continue;
+    }
+    start[n] = *m;
+    scores[n] = g - Piece(*m);
+    n++;
+  }
+  first_free[ply + 1] = (int)(start + n - move_stack);
+
+  while (n > 0) {
+    // The highest score, the first of equal ones; removal keeps the others' order.
+    int b = 0;
+    for (int i = 1; i < n; i++)
+      if (scores[i] > scores[b]) b = i;
+    Move m = start[b];
+    int score = scores[b];
+    for (int i = b + 1; i < n; i++) {
+      start[i - 1] = start[i];
+      scores[i - 1] = scores[i];
+    }
+    n--;
+
+    if (score + e + 800 < alpha) return alpha;
+    MakeMove(m, ply, wtm);
+    bool legal = !InCheck(wtm);
+    int v = 0;
+    if (legal) v = -Quiesce(-beta, -alpha, ply + 1, depth - ONE_PLY, 1 - wtm);
+    UnmakeMove(m, ply, wtm);
+    if (time_budget < 1) return 0;
+    if (legal && v > alpha) {
+      if (v >= beta) return beta;
+      alpha = v;
+      UpdatePv(ply, m);
+    }
+  }
+  return alpha;
+}
+
+// ---------------------------------------------------------------- main search
+
+namespace {
+
+enum TryResult { TRY_GO_ON, TRY_STOP, TRY_CUTOFF };
+
+// The state of one node shared by all its move phases.
+struct Node {
+  int alpha, beta, depth, ply, wtm;
+  int best = -INF_SCORE;
+  Move best_move = 0;
+  int count = 0;
+  int list_end;  // first free move-stack entry after this node's list
+
+  TryResult Try(Move m) {
+    PushPosition();
+    MakeMove(m, ply, wtm);
+    bool legal = !InCheck(wtm);
+    int v = 0;
+    if (legal) {
+      count++;
+      current_line[ply] = m;
+      first_free[ply + 1] = list_end;
+      if (count == 1) {
+        v = -Search(-beta, -(best > alpha ? best : alpha), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+      } else {
+        v = -Search(-best - 1, -best, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+        if (v > best && v < beta)
+          v = -Search(-beta, -(alpha > best ? alpha : best), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+      }
+    }
+    UnmakeMove(m, ply, wtm);
+    PopPosition();
+    if (time_budget < 1) return TRY_STOP;
+    if (legal && v > best) {
+      best = v;
+      best_move = m;
+      UpdatePv(ply, m);
+      // A best line that rests on a repetition is marked up the tree, so that no
+      // cutoff built on it is stored.
+      ply_state[ply].search_flag = ply_state[ply + 1].search_flag;
+      if (v >= beta) {
+        if (ply_state[ply + 1].search_flag == 0) StoreHT(v, FAIL_HIGH, depth, m);
+        RecordCounterMove(current_line[ply - 1], m, wtm, depth);
+        return TRY_CUTOFF;
+      }
+    }
+    return TRY_GO_ON;
+  }
+};
+
+// Evasion order: history, killer bonuses, and captures by their exchange value
+// scaled far above everything else (saturated, never wrapped).
+void ScoreEvasions(Move* begin, Move* end, int* scores, int wtm, int ply) {
+  HistoryScores(begin, end, scores, wtm);
+  Move k1 = Killer1(ply), k2 = Killer2(ply);
+  for (Move* m = begin; m < end; m++, scores++) {
+    if (Captured(*m)) {
+      long long v = (long long)StaticExchange(From(*m), To(*m), wtm) * 1000000000LL;
+      *scores = v > INT_MAX ? INT_MAX : v < INT_MIN + 1 ? INT_MIN + 1 : (int)v;
+    } else if (*m == k1) {
+      *scores += 5000000;
+    } else if (*m == k2) {
+      *scores += 2500000;
+    }
+  }
+}
+
+}  // namespace
+
+int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
+  // Step 1. Repetition (the row is emptied first so that a parent never copies a stale line).
+  pv_length[ply] = 0;
+  ply_state[ply].search_flag = 0;
+  if (IsRepetition()) {
+    ply_state[ply].search_flag = 1;
+    return 0;
+  }
+  // Step 2. Bare kings.
+  if (pos.n_w_pieces + pos.n_w_pawns + pos.n_b_pieces + pos.n_b_pawns == 0) return 0;
+  if (ply >= MAX_SEARCH_PLY) return Evaluate(alpha, beta, ply, wtm);
+
+  // Step 3. Check extension.
+  bool in_check = InCheck(wtm);
+  if (in_check) depth += CHECK_EXTENSION;
+
+  // Step 4. Leaves go to the quiescence search.
+  if (depth < ONE_PLY) return Quiesce(alpha, beta, ply, depth, wtm);
+
+  // Step 5. Tablebases.
+  int s;
+  if (PopCount(pos.occupied) <= 5 && ProbeTB(wtm, &s)) {
+    if (s <= -MATE_BOUND) return s + 10 * ply;
+    if (s >= MATE_BOUND) return s - 10 * ply;
+    return s;
+  }
+
+  // Step 6. Count the node, save the irreversible state, check the clock.
+  stats.nodes++;
+  SaveState(ply);
+  if (TimeUp()) return 0;
+
+  // Step 7. Transposition table.
+  Move hm = 0;
+  if (ProbeHT(alpha, beta, depth, &s, &hm)) return s == -MATE ? -(MATE - 10 * ply) : s;
+
+  Node node;
+  node.alpha = alpha;
+  node.beta = beta;
+  node.ply = ply;
+  node.wtm = wtm;
+  int start = first_free[ply];
+  node.list_end = start;
+
+  // Step 8. Null move.
+  bool has_piece = wtm ? pos.n_w_pieces > 0 : pos.n_b_pieces > 0;
+  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece) {
+    pos.hash_key ^= side_key;
+    int ep = pos.ep_square;
+    pos.ep_square = 0;
+    current_line[ply] = 0;
+    first_free[ply + 1] = start;
+    int reduction = depth <= 600 ? 300 : 400;
+    int v = -Search(-beta, 1 - beta, depth - reduction, ply + 1, 1 - wtm, 0);
+    pos.hash_key ^= side_key;
+    pos.ep_square = ep;
+    if (time_budget < 1) return 0;
+    if (v >= beta) {
+      StoreHT(beta, FAIL_HIGH, depth, 0);
+      return beta;
+    }
+    if (v <= -MATE_BOUND) depth += MATE_THREAT_EXTENSION;
+  }
+  node.depth = depth;
+
+  // Step 9. Hash move.
+  if (hm && ValidMove(hm, wtm)) {
+    TryResult r = node.Try(hm);
+    if (r == TRY_STOP) return 0;
+    if (r == TRY_CUTOFF) return beta;
+  }
+
+  // Step 10. Internal iterative deepening.
+  Move im = 0;
+  if (hm == 0 && null_ok && depth >= 201 && alpha + 1 != beta) {
+    first_free[ply + 1] = start;
+    int v = Search(alpha, beta, depth - IID_REDUCTION, ply + 1, wtm, 1);
+    if (time_budget >= 1 && v <= alpha) {
+      first_free[ply + 1] = start;
+      Search(-INF_SCORE, beta, depth - IID_REDUCTION, ply + 1, wtm, 1);
+    }
+    if (time_budget < 1) return 0;
+    if (pv_length[ply + 1] > 0) {
+      im = pv[ply + 1][0];
+      if (ValidMove(im, wtm)) {
+        TryResult r = node.Try(im);
+        if (r == TRY_STOP) return 0;
+        if (r == TRY_CUTOFF) return beta;
+      } else {
+        im = 0;
+      }
+    }
+  }
+
+  // Step 11. Counter move.
+  Move cm = CounterMove(current_line[ply - 1], wtm);
+  if (cm == hm || cm == im) cm = 0;
+  if (cm && ValidMove(cm, wtm)) {
+    TryResult r = node.Try(cm);
+    if (r == TRY_STOP) return 0;
+    if (r == TRY_CUTOFF) return beta;
+  }
+
+  Move* list = move_stack + start;
+  int* scores = move_scores + start;
+
+  if (!in_check) {
+    // Step 13.1. Captures and queen promotions, by exchange value and history.
+    Move* end = GenerateCaptures(list, wtm);
+    int n = (int)(end - list);
+    node.list_end = start + n;
+    ScoreCaptures(list, end, scores, wtm);
+    SortMoves(list, scores, n);
+
+    // Step 13.2. Winning and even captures.
+    for (int i = 0; i < n && scores[i] >= 1; i++) {
+      Move m = list[i];
+      if (m == hm || m == cm || m == im) continue;
+      TryResult r = node.Try(m);
+      if (r == TRY_STOP) return 0;
+      if (r == TRY_CUTOFF) return beta;
+      list[i] = 0;
+    }
+
+    // Steps 13.3 - 13.5. Killers.
+    ClearKillers(ply + 1);
+    Move k1 = Killer1(ply);
+    if (k1 == hm || k1 == im || k1 == cm) k1 = 0;
+    if (k1 && ValidMove(k1, wtm)) {
+      TryResult r = node.Try(k1);
+      if (r == TRY_STOP) return 0;
+      if (r == TRY_CUTOFF) return beta;
+    }
+    Move k2 = Killer2(ply);
+    if (k2 == hm || k2 == k1 || k2 == im || k2 == cm) k2 = 0;
+    if (k2 && ValidMove(k2, wtm)) {
+      TryResult r = node.Try(k2);
+      if (r == TRY_STOP) return 0;
+      if (r == TRY_CUTOFF) return beta;
+    }
+
+    // Step 13.6. Everything else by history.
+    Move* quiet_end = GenerateNonCaptures(end, wtm);
+    HistoryScores(end, quiet_end, scores + n, wtm);
+    n = (int)(quiet_end - list);
+    node.list_end = start + n;
+    for (int i = 0; i < n; i++) {
+      PickBest(list + i, list + n, scores + i);
+      Move m = list[i];
+      if (m == 0 || m == hm || m == k1 || m == cm || m == k2 || m == im) continue;
+      TryResult r = node.Try(m);
+      if (r == TRY_STOP) return 0;
+      if (r == TRY_CUTOFF) {
+        RecordKiller(m, ply);
+        AddHistory(wtm, depth, m);
+        return beta;
+      }
+    }
+
+    // Step 13.7. Stalemate.
+    if (node.count == 0) return 0;
+
+    // Steps 13.8 - 13.9. Store the result.
+    if (node.best > alpha) {
+      StoreHT(node.best, EXACT, depth, node.best_move);
+      RecordKiller(node.best_move, ply);
+      AddHistory(wtm, depth, node.best_move);
+    } else {
+      StoreHT(node.best, FAIL_LOW, depth, node.best_move);
+    }
+    RecordCounterMove(current_line[ply - 1], 0, wtm, depth);
+    return node.best;
+  }
+
+  // Step 14. In check: the evasions.
+  Move* end = GenerateCheckEvasions(list, wtm);
+  int n = (int)(end - list);
+  if (n == 0) return -(MATE - 10 * ply);
+  if (n == 1) {
+    depth += SINGLE_REPLY_EXTENSION;
+    node.depth = depth;
+  }
+  node.list_end = start + n;
+  ScoreEvasions(list, end, scores, wtm, ply);
+  for (int i = 0; i < n; i++) {
+    PickBest(list + i, list + n, scores + i);
+    Move m = list[i];
+    if (m == hm || m == im || m == cm) continue;
+    TryResult r = node.Try(m);
+    if (r == TRY_STOP) return 0;
+    if (r == TRY_CUTOFF) {
+      if (!Captured(m)) {
+        RecordKiller(m, ply);
+        AddHistory(wtm, depth, m);
+      }
+      return beta;
+    }
+  }
+  StoreHT(node.best, node.best > alpha ? EXACT : FAIL_LOW, depth, node.best_move);
+  RecordCounterMove(current_line[ply - 1], 0, wtm, depth);
+  return node.best;
+}

@@ -1,7 +1,44 @@
-// The main search. Only the current line exists so far: the move made at each
-// ply of the line being searched, read by the captured-king diagnostic.
+// The main alpha-beta search, the quiescence search and their shared per-ply state.
 #pragma once
 #include "board/position.h"
 
-constexpr int MAX_LINE = 128;
-extern Move current_line[MAX_LINE];
+// Depth units: one ply is 100.
+constexpr int ONE_PLY = 100;
+constexpr int CHECK_EXTENSION = 75;
+constexpr int SINGLE_REPLY_EXTENSION = 25;
+constexpr int MATE_THREAT_EXTENSION = 100;
+constexpr int IID_REDUCTION = 200;
+
+// Searches end here at the latest: a node this far from the root returns its
+// static evaluation, so the per-ply state (and the slot kept for the legal-move
+// filter) is never overrun, even on endless forced lines.
+constexpr int MAX_SEARCH_PLY = 96;
+
+constexpr int MOVE_STACK_SIZE = 65536;
+constexpr int PV_ROWS = 1024;
+
+extern Move pv[PV_ROWS][PV_ROWS];
+extern int pv_length[PV_ROWS];
+// The move being searched at each ply; current_line[ply - 1] led to the node at ply.
+extern Move current_line[PV_ROWS];
+extern Move move_stack[MOVE_STACK_SIZE];
+extern int move_scores[MOVE_STACK_SIZE];
+// First free entry of the move stack for the node at each ply.
+extern int first_free[PV_ROWS];
+
+// Remaining time of the running search in hundredths of a second; below 1 stops it.
+extern int time_budget;
+extern int last_clock;
+
+// Clock in hundredths of a second (monotonic).
+int ReadClock();
+
+// Every 2048 nodes: charge the elapsed time and poll the input. True when the
+// search must stop.
+bool TimeUp();
+
+int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok);
+int Quiesce(int alpha, int beta, int ply, int depth, int wtm);
+
+// Row ply of the principal variation = move followed by row ply + 1.
+void UpdatePv(int ply, Move move);

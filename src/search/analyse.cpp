@@ -1,0 +1,110 @@
+#include "search/analyse.h"
+
+#include <iostream>
+
+#include "board/epd.h"
+#include "board/game.h"
+#include "book/book.h"
+#include "driver/input.h"
+#include "driver/options.h"
+#include "eval/psq.h"
+#include "movegen/position_check.h"
+#include "search/hash.h"
+#include "search/order.h"
+#include "search/rootmove.h"
+#include "search/search.h"
+
+int iteration;
+int root_score;
+Move best_move;
+int search_start;
+Move expected_move;
+
+void ReportPosition() {
+  if (report_open && !epd_mode) report << WriteEpd() << "\n" << BoardDiagram() << std::flush;
+}
+
+void PrintIteration() {
+  int seconds = (ReadClock() - search_start) / 100;
+  const RootMove& r = root_info.moves[0];
+  std::cout << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << stats.nodes << "\t"
+            << stats.qnodes << "\t";
+  for (int i = 0; i < r.pv_length; i++) PrintMove(r.pv[i]);
+  std::cout << std::endl;
+  if (!epd_mode && report_open) {
+    report << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << stats.nodes << "\t"
+           << stats.qnodes << "\t";
+    for (int i = 0; i < r.pv_length; i++) report << MoveText(r.pv[i]);
+    report << std::endl;
+  }
+}
+
+void PrintResult(int wtm) {
+  int e = ReadClock() - search_start;
+  double t = e * 0.01;
+  if (!epd_mode && report_open) report << "Time to analyse position : " << t << " seconds" << std::endl;
+  if (epd_mode && report_open) {
+    report << WriteEpd() << " acd " << iteration << "; acn " << stats.nodes << "; acs " << e / 100;
+    if (expected_move) report << "; bm " << MoveText(expected_move);
+    report << "; ce " << root_score / 10 << "; pv ";
+    const RootMove& r = root_info.moves[0];
+    WritePv(r.pv, r.pv_length, wtm);
+    report << ";" << std::endl;
+  }
+  std::cout << "Time to analyse position : " << t << " seconds" << std::endl;
+}
+
+Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
+  // Step 1. Only the kings: nothing to think about.
+  if (PopCount(pos.occupied) <= 2) return 0;
+  // A position where the side to move could take the king cannot be searched.
+  if (const char* problem = PositionProblem(wtm)) {
+    std::cout << "Illegal position : " << problem << std::endl;
+    return 0;
+  }
+  ClearCounterMoves();
+  std::cout << "epd diagram : " << WriteEpd() << std::endl;
+  *ponder_move = 0;
+  expected_move = expected;
+
+  if (use_books) {
+    Move m = BookMove(wtm);
+    if (m) return m;
+  }
+
+  PrepareEval();
+  ComputePsqScore();
+  ClearAllKillers();
+  stats.nodes = stats.qnodes = 0;
+  ReportPosition();
+  best_move = 0;
+
+  search_start = last_clock = ReadClock();
+  if (time_budget <= 50) time_budget = 20;
+
+  BuildRootList(wtm);
+  if (root_info.n_moves == 0) return 0;
+  if (root_info.n_moves == 1 && !analyze_mode) return root_info.moves[0].move;
+
+  if (search_depth > 2) {
+    max_iteration = search_depth;
+    time_budget = 1000000000;
+  }
+  if (search_time != 0) time_budget = search_time;
+
+  iteration = 2;
+  while (iteration < max_iteration && time_budget >= 1) {
+    pv_length[0] = 0;
+    RootSearch(-INF_SCORE, INF_SCORE, 100 * iteration, wtm);
+    root_score = root_info.moves[0].score;
+    best_move = root_info.moves[0].move;
+    PrintIteration();
+    if (time_budget < 1 || root_score <= -MATE_BOUND || root_score >= MATE_BOUND) break;
+    iteration++;
+  }
+
+  PrintResult(wtm);
+  *ponder_move = root_info.moves[0].pv_length >= 2 ? root_info.moves[0].pv[1] : 0;
+  if (best_move == 0) std::cout << "Problem : zero time !" << std::endl;
+  return best_move;
+}

@@ -1,0 +1,141 @@
+#include "search/rootmove.h"
+
+#include <cstring>
+
+#include "driver/assert.h"
+#include "movegen/attacks.h"
+#include "movegen/make.h"
+#include "search/hash.h"
+#include "search/hashlist.h"
+#include "search/order.h"
+#include "search/search.h"
+
+RootInfo root_info;
+
+void BuildRootList(int wtm) {
+  Move moves[256];
+  SaveState(0);
+  Move* end = GenerateLegalMoves(moves, wtm);
+  std::memset(&root_info, 0, sizeof root_info);
+  root_info.n_moves = (int)(end - moves);
+  for (int i = 0; i < root_info.n_moves; i++) root_info.moves[i].move = moves[i];
+}
+
+void SortRootMoves() {
+  int n = root_info.n_moves;
+  if (n < 3) return;
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (int i = 1; i + 1 < n; i++) {
+      if (root_info.moves[i].score < root_info.moves[i + 1].score) {
+        RootMove t = root_info.moves[i];
+        root_info.moves[i] = root_info.moves[i + 1];
+        root_info.moves[i + 1] = t;
+        swapped = true;
+      }
+    }
+  }
+}
+
+void MoveToFront(int move_number) {
+  if (!(move_number >= 0 && move_number < root_info.n_moves))
+    AssertFailed("move_number >= 0 && move_number < n_moves", __FILE__, __LINE__);
+  RootMove m = root_info.moves[move_number];
+  std::memmove(&root_info.moves[1], &root_info.moves[0], move_number * sizeof(RootMove));
+  root_info.moves[0] = m;
+}
+
+void RecordRootMove(int move_number, int score, int depth, int nodes) {
+  if (!(move_number >= 0 && move_number < root_info.n_moves))
+    AssertFailed("move_number >= 0 && move_number < n_moves", __FILE__, __LINE__);
+  RootMove& r = root_info.moves[move_number];
+  r.score = score;
+  r.depth = depth;
+  r.nodes = nodes;
+  // A longer row keeps its first moves: the line is shown, never played on.
+  int n = pv_length[0] < ROOT_PV_SIZE ? pv_length[0] : ROOT_PV_SIZE;
+  std::memcpy(r.pv, pv[0], n * sizeof(Move));
+  r.pv_length = n;
+}
+
+int RootSearch(int alpha, int beta, int depth, int wtm) {
+  SortRootMoves();
+  pv_length[0] = 0;
+  SaveState(0);
+
+  if (pos.n_w_pieces + pos.n_w_pawns + pos.n_b_pieces + pos.n_b_pawns == 0) return 0;
+
+  stats.nodes++;
+  if (TimeUp()) return 0;
+
+  if (depth > 200) {
+    int s = root_info.moves[0].score;
+    alpha = s - 250;
+    beta = s + 250;
+  }
+  int a0 = alpha;
+  bool pending = true;
+  Move best_move = 0;
+
+  for (int k = 0; k < root_info.n_moves; k++) {
+    Move m = root_info.moves[k].move;
+    PushPosition();
+    MakeMove(m, 0, wtm);
+    current_line[0] = m;
+    int64_t before = stats.nodes + stats.qnodes;
+    first_free[1] = 0;
+    int v = -Search(-beta, -alpha, depth - 100, 1, 1 - wtm, 1);
+    if (time_budget >= 1) {
+      if (v <= alpha) {
+        if (pending) {
+          beta = v;
+          alpha = -INF_SCORE;
+          first_free[1] = 0;
+          v = -Search(-beta, -alpha, depth - 100, 1, 1 - wtm, 1);
+        }
+      } else if (v >= beta) {
+        alpha = v;
+        beta = v + 1500;
+        first_free[1] = 0;
+        int v2 = -Search(-beta, -alpha, depth - 100, 1, 1 - wtm, 1);
+        if (time_budget >= 1 && v2 >= v + 1500) {
+          alpha = v2;
+          beta = INF_SCORE;
+          first_free[1] = 0;
+          v2 = -Search(-beta, -alpha, depth - 100, 1, 1 - wtm, 1);
+        }
+        v = v2;
+        pending = true;
+      }
+    }
+    UnmakeMove(m, 0, wtm);
+    PopPosition();
+    if (time_budget < 1) return 0;
+
+    int spent = (int)(stats.nodes + stats.qnodes - before);
+    RecordRootMove(k, v, depth / 100, spent);
+    if (pending) {
+      UpdatePv(0, m);
+      RecordRootMove(k, v, depth / 100, spent);
+      MoveToFront(k);
+      pending = false;
+      alpha = v;
+      AddHistory(wtm, depth, m);
+      best_move = m;
+      beta = v + 1;
+    }
+  }
+
+  if (root_info.n_moves == 0) {
+    int king = wtm ? pos.w_king_sq : pos.b_king_sq;
+    return Attacked(king, 1 - wtm) ? -MATE : 0;
+  }
+  if (a0 < alpha && alpha < beta) {
+    StoreHT(alpha, EXACT, depth, best_move);
+    RecordKiller(best_move, 0);
+  } else {
+    StoreHT(alpha, FAIL_LOW, depth, best_move);
+  }
+  return alpha;
+}

@@ -1,0 +1,27 @@
+// The root move list and the search of the root position.
+#pragma once
+#include "board/position.h"
+
+constexpr int ROOT_PV_SIZE = 256;
+
+struct RootMove {
+  Move move;
+  int nodes;
+  int score;
+  int depth;
+  Move pv[ROOT_PV_SIZE];
+  int pv_length;
+};
+
+struct RootInfo {
+  int n_moves;
+  RootMove moves[256];
+};
+
+extern RootInfo root_info;
+
+void BuildRootList(int wtm);
+void SortRootMoves();
+void MoveToFront(int move_number);
+void RecordRootMove(int move_number, int score, int depth, int nodes);
+int RootSearch(int alpha, int beta, int depth, int wtm);
