@@ -4,9 +4,9 @@
 #include <iostream>
 
 #include "board/epd.h"
+#include "board/tables.h"
 #include "driver/modes.h"
 #include "driver/options.h"
-#include "board/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
 #include "movegen/movegen.h"

@@ -2,7 +2,8 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
+#include <string>
+#include <vector>
 
 #include "movegen/attacks.h"
 #include "movegen_helpers.h"
@@ -36,18 +37,25 @@ TEST(Perft, StandardPositions) {
   }
 }
 
-// Every line of the suite, to depth 3 (about half a million leaves in all).
-TEST(Perft, SuiteToDepthThree) {
+// The lines of the perft suite ("FEN ;D1 n ;D2 n ..."), line ends trimmed.
+std::vector<std::string> SuiteLines() {
+  std::vector<std::string> lines;
   std::ifstream in(QUELM_TEST_DATA "/perftsuite.epd");
-  ASSERT_TRUE(in) << "perftsuite.epd not found";
   std::string line;
-  int positions = 0;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty()) continue;
+    if (line.find(';') != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+// Every line of the suite, to depth 3 (about half a million leaves in all).
+TEST(Perft, SuiteToDepthThree) {
+  const std::vector<std::string> lines = SuiteLines();
+  ASSERT_EQ(lines.size(), 126u) << "perftsuite.epd missing or changed";
+  for (const std::string& line : lines) {
     const std::string fen = line.substr(0, line.find(';'));
     ::SetUp(fen.c_str());
-    positions++;
     for (int depth = 1; depth <= 3; depth++) {
       const std::string tag = ";D" + std::to_string(depth) + " ";
       const size_t at = line.find(tag);
@@ -56,7 +64,6 @@ TEST(Perft, SuiteToDepthThree) {
       EXPECT_EQ(Perft(depth, pos.wtm), expected) << fen << " depth " << depth;
     }
   }
-  EXPECT_EQ(positions, 126);
 }
 
 // Walks the legal tree and checks at every node what perft alone cannot see:
@@ -85,12 +92,10 @@ void CheckInvariants(int depth, int ply, int wtm, int* checks) {
 }
 
 TEST(Perft, InvariantsAlongTheSuiteTrees) {
-  std::ifstream in(QUELM_TEST_DATA "/perftsuite.epd");
-  ASSERT_TRUE(in) << "perftsuite.epd not found";
-  std::string line;
+  const std::vector<std::string> lines = SuiteLines();
+  ASSERT_EQ(lines.size(), 126u) << "perftsuite.epd missing or changed";
   int checks = 0;
-  while (std::getline(in, line)) {
-    if (line.find(';') == std::string::npos) continue;
+  for (const std::string& line : lines) {
     ::SetUp(line.substr(0, line.find(';')).c_str());
     CheckInvariants(2, 1, pos.wtm, &checks);
     ASSERT_FALSE(HasFatalFailure()) << line;
@@ -115,9 +120,9 @@ TEST(PerftCommand, DividesByRootMoveAndReportsTotalAndSpeed) {
   EXPECT_NE(out.find("\ne2e4: 20\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nNodes searched: 400\n"), std::string::npos) << out;
   unsigned long long ms = 0, nps = 0;
-  const size_t time = out.find("\nTime: ");
-  ASSERT_NE(time, std::string::npos) << out;
-  EXPECT_EQ(std::sscanf(out.c_str() + time, "\nTime: %llu ms, %llu nodes/second\n", &ms, &nps), 2) << out;
+  const size_t at = out.find("\nTime: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  EXPECT_EQ(std::sscanf(out.c_str() + at, "\nTime: %llu ms, %llu nodes/second\n", &ms, &nps), 2) << out;
   // The root moves come in the generator's order, one line each.
   EXPECT_LT(out.find("b1a3: "), out.find("a2a4: "));
   EXPECT_LT(out.find("h2h4: "), out.find("a2a3: "));
