@@ -31,7 +31,7 @@ static void MakeRoom() {
 // Plays the first generated move that `matches` accepts; false when none does.
 template <class Match>
 static bool PlayMatching(Match matches) {
-  Move list[1024];
+  Move list[MAX_MOVES];
   Move* end = GenerateMoves(list, game.wtm);
   MakeRoom();
   SaveGameState(game.n_played);
@@ -121,7 +121,7 @@ const char* MoveTextWithCheck(Move move, int wtm) {
   if (!ShortText(move, buffer)) return buffer;
   int king = wtm ? pos.w_king_sq : pos.b_king_sq;
   if (Attacked(king, 1 - wtm)) {
-    Move list[256];
+    Move list[MAX_MOVES];
     std::strcat(buffer, GenerateLegalMoves(list, wtm) == list ? "#" : "+");
   }
   std::strcat(buffer, " ");
@@ -161,4 +161,18 @@ void WritePv(const Move* moves, int n, int wtm) {
     wtm = 1 - wtm;
     report << MoveTextWithCheck(moves[i], wtm);
   }
+}
+
+const char* CoordinateText(Move move) {
+  static char text[8];
+  static const char promotion_letters[] = "  nbrq  ";
+  int promotion = Promotion(move);
+  char* out = text;
+  *out++ = (char)('a' + File(From(move)));
+  *out++ = (char)('1' + Rank(From(move)));
+  *out++ = (char)('a' + File(To(move)));
+  *out++ = (char)('1' + Rank(To(move)));
+  if (promotion >= KNIGHT && promotion <= QUEEN) *out++ = promotion_letters[promotion];
+  *out = 0;
+  return text;
 }

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "board/game.h"
 #include "board/tables.h"
 #include "driver/assert.h"
 #include "movegen/attacks.h"
@@ -56,44 +57,20 @@ void RestoreGameState(int n) {
 
 // ---------------------------------------------------------------- diagnostics
 
-// The long move form of the move-text module (piece, "x", destination,
-// promotion, captured man in parentheses, a space), for the diagnostics below.
-static void PrintLongMove(Move m) {
-  static const char piece_letters[] = " PNBRQK";
-  int piece = Piece(m), captured = Captured(m), promotion = Promotion(m), to = To(m);
-  if (piece < PAWN || piece > KING) std::cout << "wrong piece type";
-  else if (piece != PAWN) std::cout << piece_letters[piece];
-  else if (captured) std::cout << (char)('a' + File(From(m)));
-  if (captured) std::cout << 'x';
-  std::cout << (char)('a' + File(to)) << Rank(to) + 1;
-  if (promotion) {
-    if (promotion < KNIGHT || promotion > QUEEN) std::cout << "wrong piece type to promote to";
-    else std::cout << piece_letters[promotion];
-  }
-  if (captured) {
-    std::cout << '(';
-    if (captured > KING) std::cout << "wrong piece type";
-    else if (captured == PAWN) std::cout << 'p';
-    else std::cout << piece_letters[captured];
-    std::cout << ')';
-  }
-  std::cout << ' ';
-}
-
 // A king is never captured in correct operation; say so with the line that
 // led here and stop. Both colours stop: going on would leave a board without
 // one king.
 [[noreturn]] static void CapturedKing(int ply) {
   std::cout << "Captured king !" << std::endl;
   int last = ply < PV_ROWS ? ply : PV_ROWS - 1;
-  for (int i = 0; i <= last; i++) PrintLongMove(current_line[i]);
+  for (int i = 0; i <= last; i++) PrintMove(current_line[i]);
   std::cout << std::endl;
   AssertFailed("false", __FILE__, __LINE__);
 }
 
 [[noreturn]] static void BadPromotion(Move move, int wtm) {
   if (wtm) {
-    PrintLongMove(move);
+    PrintMove(move);
     std::cout << ValidMove(move, WHITE) << std::endl;
   }
   AssertFailed("false", __FILE__, __LINE__);

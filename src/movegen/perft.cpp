@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "board/epd.h"
+#include "board/game.h"
 #include "board/tables.h"
 #include "driver/modes.h"
 #include "driver/options.h"
@@ -53,19 +54,6 @@ uint64_t Perft(int depth, int wtm) {
   return PerftNode(move_stack, depth, 0, wtm);
 }
 
-const char* CoordinateText(Move move) {
-  static char text[6];
-  static const char promotion_letters[] = "  nbrq  ";
-  const int from = From(move), to = To(move), promotion = Promotion(move);
-  char* out = text;
-  *out++ = (char)('a' + File(from));
-  *out++ = (char)('1' + Rank(from));
-  *out++ = (char)('a' + File(to));
-  *out++ = (char)('1' + Rank(to));
-  if (promotion >= KNIGHT && promotion <= QUEEN) *out++ = promotion_letters[promotion];
-  *out = 0;
-  return text;
-}
 
 int RunPerft() {
   if (fen.empty()) SetInitialPosition();

@@ -8,7 +8,3 @@
 // Leaves of the tree of side wtm to move to the given depth (1 for depth 0);
 // 0 for a position that PositionIsValid refuses. Depth at most 100.
 uint64_t Perft(int depth, int wtm);
-
-// Text of a move in coordinates ("e2e4", "e7e8q") in a buffer of its own,
-// overwritten by the next call.
-const char* CoordinateText(Move move);

@@ -13,7 +13,7 @@
 RootInfo root_info;
 
 void BuildRootList(int wtm) {
-  Move moves[256];
+  Move moves[MAX_MOVES];
   SaveState(0);
   Move* end = GenerateLegalMoves(moves, wtm);
   std::memset(&root_info, 0, sizeof root_info);

@@ -1,6 +1,7 @@
 // The root move list and the search of the root position.
 #pragma once
 #include "board/position.h"
+#include "movegen/make.h"
 
 constexpr int ROOT_PV_SIZE = 256;
 
@@ -15,7 +16,7 @@ struct RootMove {
 
 struct RootInfo {
   int n_moves;
-  RootMove moves[256];
+  RootMove moves[MAX_MOVES];  // room for every legal move of an accepted set-up
 };
 
 extern RootInfo root_info;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/game.h"
 #include "movegen/attacks.h"
 #include "movegen_helpers.h"
 

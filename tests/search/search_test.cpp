@@ -1,0 +1,239 @@
+#include "search/search.h"
+
+#include <cstring>
+#include <sstream>
+
+#include "board/game.h"
+#include "driver/options.h"
+#include "movegen/make.h"
+#include "search/analyse.h"
+#include "search/hash.h"
+#include "search/hashlist.h"
+#include "search/order.h"
+#include "search/rootmove.h"
+#include "test_util.h"
+
+namespace {
+
+class SearchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InitEngineOnce();
+    static bool table = false;
+    if (!table) {
+      CaptureOutput([] { InitHT(17); });
+      table = true;
+    }
+    search_depth = 0;
+    search_time = 0;
+    use_books = 0;
+  }
+  void TearDown() override { use_books = 1; }
+
+  // Sets a position up for a direct call of the searches.
+  void Position(const char* fen) {
+    ::SetUp(fen);
+    ResetGame(pos.wtm);
+    stats.nodes = stats.qnodes = 0;
+    time_budget = 1000000000;
+    last_clock = ReadClock();
+    first_free[1] = first_free[2] = first_free[3] = first_free[7] = 0;
+  }
+
+  // Thinks with a fixed depth and returns the move; the output goes to *out.
+  Move ThinkAt(const char* fen, int depth, std::string* out = nullptr, Move* ponder = nullptr) {
+    Position(fen);
+    search_depth = depth;
+    Move m = 0, p = 0;
+    std::string text = CaptureOutput([&] { m = Think(pos.wtm, &p, 60, 0); });
+    if (out) *out = text;
+    if (ponder) *ponder = p;
+    search_depth = 0;
+    return m;
+  }
+};
+
+int CountLines(const std::string& text, const std::string& prefix) {
+  std::istringstream in(text);
+  std::string l;
+  int n = 0;
+  while (std::getline(in, l))
+    if (l.compare(0, prefix.size(), prefix) == 0) n++;
+  return n;
+}
+
+}  // namespace
+
+TEST_F(SearchTest, QuiescenceResults) {
+  // Mated at ply 7.
+  Position("7k/6Q1/6K1/8/8/8/8/8 b - -");
+  EXPECT_EQ(Quiesce(-INF_SCORE, INF_SCORE, 7, 0, BLACK), -327600);
+  // Stand-pat at or above beta returns beta without generating captures.
+  Position("4k3/8/8/8/8/8/8/Q3K3 w - -");
+  EXPECT_EQ(Quiesce(-100, 100, 1, 0, WHITE), 100);
+  // A capture of the king among the captures: the previous move was illegal.
+  Position("4k3/8/8/8/8/8/4R3/4K3 w - -");
+  EXPECT_EQ(Quiesce(-INF_SCORE, INF_SCORE, 1, 0, WHITE), INF_SCORE);
+  // A repeated position scores 0 and marks its ply.
+  Position("4k3/8/8/8/8/8/8/Q3K3 w - -");
+  PushPosition();
+  EXPECT_EQ(Quiesce(-INF_SCORE, INF_SCORE, 2, 0, WHITE), 0);
+  EXPECT_EQ(ply_state[2].search_flag, 1);
+  PopPosition();
+  // A hanging queen is taken: the score is about a queen for Black.
+  Position("4k3/8/8/3q4/8/8/3R4/4K3 w - -");
+  int v = Quiesce(-INF_SCORE, INF_SCORE, 1, 0, WHITE);
+  EXPECT_GT(v, 3000);
+  EXPECT_EQ(pv_length[1], 1);
+  EXPECT_EQ(pv[1][0], MakeMoveWord(D2, D5, ROOK, QUEEN));
+}
+
+TEST_F(SearchTest, MainSearchResults) {
+  // Bare kings: 0 at once, without a table probe.
+  Position("4k3/8/8/8/8/8/8/4K3 w - -");
+  int64_t probes = stats.hash_probes;
+  EXPECT_EQ(Search(-INF_SCORE, INF_SCORE, 500, 1, WHITE, 1), 0);
+  EXPECT_EQ(stats.hash_probes, probes);
+  // Checkmate at ply 3 and stalemate.
+  Position("7k/6Q1/6K1/8/8/8/8/8 b - -");
+  EXPECT_EQ(Search(-INF_SCORE, INF_SCORE, 300, 3, BLACK, 1), -327640);
+  Position("7k/5Q2/6K1/8/8/8/8/8 b - -");
+  EXPECT_EQ(Search(-INF_SCORE, INF_SCORE, 300, 2, BLACK, 1), 0);
+  // A stop request unwinds with 0 even in a won position.
+  Position("4k3/8/8/3q4/8/8/3R4/4K3 w - -");
+  stats.nodes = 2046;
+  time_budget = -1;
+  EXPECT_EQ(Search(-INF_SCORE, INF_SCORE, 400, 1, WHITE, 1), 0);
+}
+
+TEST_F(SearchTest, SingleReplyExtensionDepthIsStored) {
+  // Black in check from the rook with a single legal reply (Kh7): 300 + 75 + 25.
+  ClearHT();
+  Position("R6k/5K2/8/8/8/8/8/8 b - -");
+  Search(-INF_SCORE, INF_SCORE, 300, 1, BLACK, 1);
+  EXPECT_EQ(hash_table[2 * (pos.hash_key & hash_mask)].word1 >> 19, 400u);
+}
+
+TEST_F(SearchTest, PlyCapKeepsTablesInBounds) {
+  // Far from the root a node only evaluates: nothing is written past the per-ply
+  // state, and the slot of the legal-move filter stays untouched.
+  Position("6k1/5ppp/8/8/8/8/5PPP/3QR1K1 w - -");
+  StateRecord reserved = ply_state[LEGAL_PLY];
+  first_free[MAX_SEARCH_PLY - 2] = 0;
+  int v = Search(-INF_SCORE, INF_SCORE, 2000, MAX_SEARCH_PLY - 2, WHITE, 1);
+  EXPECT_GT(v, -MATE_BOUND);
+  EXPECT_EQ(std::memcmp(&reserved, &ply_state[LEGAL_PLY], sizeof reserved), 0);
+  EXPECT_NE(Search(-INF_SCORE, INF_SCORE, 500, 5000, WHITE, 1), 12345);
+  EXPECT_NE(Quiesce(-INF_SCORE, INF_SCORE, 5000, 0, WHITE), 12345);
+}
+
+TEST_F(SearchTest, RootListAndPvCut) {
+  Position("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  BuildRootList(WHITE);
+  EXPECT_EQ(root_info.n_moves, 20);
+  EXPECT_EQ(root_info.moves[0].move, MakeMoveWord(B1, A3, KNIGHT));
+  // A row longer than a root entry keeps its first 256 moves.
+  pv_length[0] = 300;
+  for (int i = 0; i < 300; i++) pv[0][i] = (Move)(i + 1);
+  RecordRootMove(3, 77, 5, 1000);
+  EXPECT_EQ(root_info.moves[3].pv_length, ROOT_PV_SIZE);
+  EXPECT_EQ(root_info.moves[3].pv[255], 256u);
+  EXPECT_EQ(root_info.moves[3].score, 77);
+  Move third = root_info.moves[3].move;
+  MoveToFront(3);
+  EXPECT_EQ(root_info.moves[0].move, third);
+  EXPECT_EQ(root_info.moves[1].move, MakeMoveWord(B1, A3, KNIGHT));
+  // Scores sort the list behind the first entry, stably.
+  root_info.moves[0].score = -5;
+  for (int i = 1; i < 20; i++) root_info.moves[i].score = i % 3;
+  SortRootMoves();
+  EXPECT_EQ(root_info.moves[0].score, -5);
+  for (int i = 2; i < 20; i++) EXPECT_GE(root_info.moves[i - 1].score, root_info.moves[i].score);
+  EXPECT_EXIT(MoveToFront(20), testing::ExitedWithCode(255), "");
+}
+
+TEST_F(SearchTest, ThinkIterations) {
+  std::string out;
+  // "sd 5" runs iterations 2, 3 and 4.
+  Move m = ThinkAt("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 5, &out);
+  EXPECT_NE(m, 0u);
+  EXPECT_EQ(CountLines(out, "2.\t"), 1);
+  EXPECT_EQ(CountLines(out, "3.\t"), 1);
+  EXPECT_EQ(CountLines(out, "4.\t"), 1);
+  EXPECT_EQ(CountLines(out, "5.\t"), 0);
+  EXPECT_EQ(CountLines(out, "epd diagram : r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - "), 1);
+  EXPECT_EQ(CountLines(out, "Time to analyse position : "), 1);
+  // One legal move in play: returned at once, no iteration, no complaint.
+  m = ThinkAt("8/8/8/8/8/1k6/r7/K7 w - -", 5, &out);
+  EXPECT_EQ(m, MakeMoveWord(A1, B1, KING));
+  EXPECT_EQ(CountLines(out, "2.\t"), 0);
+  EXPECT_EQ(out.find("Problem : zero time !"), std::string::npos);
+  // Only the kings: no move.
+  EXPECT_EQ(ThinkAt("7k/8/8/8/8/8/8/K7 w - -", 5), 0u);
+  // An illegal set-up is refused on one line.
+  EXPECT_EQ(ThinkAt("4k3/8/8/8/8/8/4R3/4K3 w - -", 5, &out), 0u);
+  EXPECT_EQ(CountLines(out, "Illegal position : the side not to move is in check"), 1);
+  EXPECT_EQ(CountLines(out, "2.\t"), 0);
+}
+
+TEST_F(SearchTest, IterationLimitOfTwoRunsNothing) {
+  Position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
+  Move p = 0, m = 1;
+  std::string out = CaptureOutput([&] { m = Think(WHITE, &p, 2, 0); });
+  EXPECT_EQ(m, 0u);
+  EXPECT_EQ(CountLines(out, "Problem : zero time !"), 1);
+}
+
+TEST_F(SearchTest, ScoreColumnInTenths) {
+  for (int score : {1234, -1234}) {
+    iteration = 7;
+    root_score = score;
+    root_info.moves[0].pv_length = 1;
+    root_info.moves[0].pv[0] = MakeMoveWord(G1, F3, KNIGHT);
+    search_start = ReadClock();
+    stats.nodes = 11;
+    stats.qnodes = 22;
+    std::string out = CaptureOutput([] { PrintIteration(); });
+    EXPECT_EQ(out, std::string("7.\t") + (score > 0 ? "123" : "-123") + "\t0\t11\t22\tNf3 \n");
+  }
+}
+
+TEST_F(SearchTest, FindsMatesAndTactics) {
+  const struct {
+    const char* fen;
+    int mate_in;  // 0: not a mate
+    Move best;    // 0: any move with the mate score
+    int depth;
+  } cases[] = {
+    {"6k1/5ppp/8/8/8/8/1R3PPP/1R4K1 w - -", 1, MakeMoveWord(B2, B8, ROOK), 5},
+    {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", 2, MakeMoveWord(D5, F6, KNIGHT), 6},
+    {"1rb4r/pkPp3p/1b1P3n/1Q6/N3Pp2/8/P1P3PP/7K w - -", 2, MakeMoveWord(B5, D5, QUEEN), 6},
+    {"6k1/pp4p1/2p5/2bp4/8/P5Pb/1P3rrP/2BRRN1K b - -", 2, MakeMoveWord(G2, G1, ROOK), 6},
+    {"3r1r1k/1p3p1p/p2p4/4n1NN/6bQ/1BPq4/P3p1PP/1R5K w - -", 3, 0, 8},
+    {"r5rk/5p1p/5R2/4B3/8/8/7P/7K w - -", 3, 0, 8},
+    {"2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - -", 3, 0, 8},
+    // Win the hanging queen; fork king and queen.
+    {"4k3/8/8/3q4/8/8/3R4/4K3 w - -", 0, MakeMoveWord(D2, D5, ROOK, QUEEN), 5},
+    {"q3k3/8/8/3N4/8/8/8/4K3 w - -", 0, MakeMoveWord(D5, C7, KNIGHT), 6},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    Move m = ThinkAt(c.fen, c.depth, &out);
+    if (c.best) {
+      EXPECT_EQ(m, c.best) << c.fen << "\n" << out;
+    }
+    if (c.mate_in) {
+      EXPECT_EQ(root_score, MATE - 10 * (2 * c.mate_in - 1)) << c.fen << "\n" << out;
+    }
+  }
+}
+
+TEST_F(SearchTest, MateStopsTheDeepening) {
+  Position("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -");
+  time_budget = 100000;
+  Move p = 0, m = 0;
+  std::string out = CaptureOutput([&] { m = Think(WHITE, &p, 60, 0); });
+  EXPECT_EQ(m, MakeMoveWord(D1, D8, ROOK));
+  EXPECT_EQ(root_score, MATE - 10);
+  EXPECT_EQ(CountLines(out, "3.\t"), 0) << out;
+}
