@@ -16,6 +16,7 @@ void ResetGame(int wtm) {
   ClearRepetitions();
   game.n_played = 0;
   game.wtm = wtm;
+  pos.wtm = wtm;
 }
 
 // A full record forgets its oldest move so that play can go on; that move can
@@ -43,6 +44,7 @@ static bool PlayMatching(Match matches) {
     MakeMove(*m, 0, game.wtm);
     game.ep_flag[game.n_played] = ep_capture[0];
     game.wtm = 1 - game.wtm;
+    pos.wtm = game.wtm;  // MakeMove leaves it; EPD text and diagrams read it
     pos.age = (uint8_t)((pos.age + 1) & 7);
     game.n_played++;
     return true;
@@ -68,6 +70,7 @@ void TakeBack() {
   int n = game.n_played - 1;
   RestoreGameState(n);
   game.wtm = 1 - game.wtm;
+  pos.wtm = game.wtm;
   ep_capture[0] = game.ep_flag[n];
   UnmakeMove(game.moves[n], 0, game.wtm);
   pos.age = (uint8_t)((pos.age - 1) & 7);

@@ -1,0 +1,403 @@
+#include "driver/command_line.h"
+
+#include <cmath>
+#include <cstring>
+#include <iostream>
+
+#include "board/epd.h"
+#include "board/game.h"
+#include "driver/input.h"
+#include "driver/modes.h"
+#include "driver/options.h"
+#include "movegen/attacks.h"
+#include "movegen/make.h"
+#include "movegen/position_check.h"
+#include "search/analyse.h"
+#include "search/hash.h"
+#include "search/rootmove.h"
+#include "search/search.h"
+
+int game_wtm = 1;
+int engine_side = 0;
+int white_clock = 6000;
+int black_clock = 6000;
+int level_base;
+double level_increment;
+int post_mode = 1;
+int ponder_enabled;
+int position_edited;
+
+namespace {
+
+// A budget that no game reaches: ponder and analysis searches end on input.
+constexpr int OPEN_ENDED = 6000000;
+// The deepest "sd" accepted: the iterations of a normal search stop there too.
+constexpr int MAX_SEARCH_DEPTH = 60;
+// Largest value ReadNumber returns; larger numbers are clipped to it.
+constexpr int MAX_NUMBER = 1000000000;
+
+bool Equal(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
+bool Prefix(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
+
+int PromotionType(char c) {
+  switch (c) {
+    case 'n': case 'N': return KNIGHT;
+    case 'b': case 'B': return BISHOP;
+    case 'r': case 'R': return ROOK;
+    case 'q': case 'Q': return QUEEN;
+  }
+  return 0;
+}
+
+// The legal move of side wtm matching the squares and promotion, or 0.
+Move FindLegalMove(int wtm, int from, int to, int promotion) {
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, wtm);
+  for (Move* m = list; m < end; m++)
+    if (From(*m) == from && To(*m) == to && Promotion(*m) == promotion) return *m;
+  return 0;
+}
+
+bool IsLegal(int wtm, Move move) {
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, wtm);
+  for (Move* m = list; m < end; m++)
+    if (*m == move) return true;
+  return false;
+}
+
+int CountLegalMoves(int wtm) {
+  Move list[MAX_MOVES];
+  return (int)(GenerateLegalMoves(list, wtm) - list);
+}
+
+Move FirstLegalMove(int wtm) {
+  Move list[MAX_MOVES];
+  return GenerateLegalMoves(list, wtm) > list ? list[0] : 0;
+}
+
+// A position that cannot be searched (a king missing or doubled, the side not
+// to move in check, ...) is reported and never given to the search.
+bool SearchablePosition(int wtm) {
+  const char* problem = PositionProblem(wtm);
+  if (!problem) return true;
+  std::cout << "Illegal position : " << problem << std::endl;
+  return false;
+}
+
+Move RunThink() {
+  Move ponder_move = 0;
+  return Think(game_wtm, &ponder_move, 60, 0);
+}
+
+void PrintGameResult() {
+  int king = game_wtm ? pos.w_king_sq : pos.b_king_sq;
+  if (Attacked(king, 1 - game_wtm))
+    std::cout << (game_wtm ? "0-1 {Black Mates}" : "1-0 {White Mates}") << std::endl;
+  else
+    std::cout << "1/2-1/2 {Stalemate}" << std::endl;
+}
+
+void AnalysisSearch() {
+  if (!SearchablePosition(game_wtm)) return;
+  time_budget = OPEN_ENDED;
+  thinking = 1;
+  RunThink();
+  thinking = 0;
+}
+
+void Ponder() {
+  std::cout << std::endl;
+  std::cout << "Starting pondering :" << std::endl;
+  std::cout << std::endl;
+  PrintBoard();
+  time_budget = OPEN_ENDED;
+  thinking = 1;
+  pondering = 1;
+  RunThink();
+  pondering = 0;
+  thinking = 0;
+}
+
+// After the engine was asked to move: the result when the game is over,
+// otherwise pondering when it is on.
+void AfterReply() {
+  if (!PositionIsValid(game_wtm)) return;
+  if (CountLegalMoves(game_wtm) == 0) {
+    PrintGameResult();
+    return;
+  }
+  if (ponder_enabled) Ponder();
+}
+
+// "time" and "otim" give the engine's and the opponent's clock, assigned to
+// colours by the side the engine plays when they arrive; a later change of
+// side takes the two values along.
+void SetEngineSide(int side) {
+  if (side != engine_side) {
+    int t = white_clock;
+    white_clock = black_clock;
+    black_clock = t;
+  }
+  engine_side = side;
+}
+
+void UserMove(const char* line) {
+  int from = (line[0] - 'a') + 8 * (line[1] - '1');
+  int to = (line[2] - 'a') + 8 * (line[3] - '1');
+  int promotion = PromotionType(line[4]);
+  // Pseudo-legal moves that leave the own king in check, and texts that
+  // match no move, are refused: the game stays as it was.
+  if (!PositionIsValid(game_wtm) || !FindLegalMove(game_wtm, from, to, promotion)) {
+    const char* end = std::strchr(line, ' ');
+    std::cout << "Illegal move: " << std::string(line, end ? end - line : std::strlen(line)) << std::endl;
+    return;
+  }
+  std::cout << "The board looks like this :" << std::endl;
+  PrintBoard();
+  PlayMove(from, to, promotion);
+  game_wtm = 1 - game_wtm;
+  if (analyze_mode) {
+    AnalysisSearch();
+    return;
+  }
+  if (force_mode) return;
+  ReplyMove();
+  AfterReply();
+}
+
+void NewGame() {
+  ClearHT();
+  ClearPawnHash();
+  SetInitialPosition();
+  engine_side = 0;
+  post_mode = 1;
+  game_wtm = 1;
+  white_clock = black_clock = 6000;
+  pondering = 0;
+  position_edited = 0;
+  force_mode = 0;
+  ResetGame(1);
+}
+
+void SendFeatures() {
+  std::cout << "feature myname=\"Quelm 1.068\" setboard=1 ping=1 sigint=0 sigterm=0 reuse=1 analyze=1 colors=1"
+               " usermove=0 san=0 time=1 draw=1 variants=\"normal\""
+            << std::endl;
+  std::cout << "feature done=1" << std::endl;
+}
+
+void SetBoard(const char* fen) {
+  ReadEpd(fen);
+  ClearHT();
+  ClearPawnHash();
+  game_wtm = pos.wtm;
+  position_edited = 1;
+  ResetGame(game_wtm);
+  if (!PositionIsValid(game_wtm)) {
+    std::cout << "tellusererror Illegal position" << std::endl;
+    return;
+  }
+  if (analyze_mode) AnalysisSearch();
+}
+
+// Reads a decimal number with an optional fraction ("12", "0.1") from the
+// first digit on; nullptr when no digit follows.
+const char* NextNumber(const char* p, double* value) {
+  while (*p && !(*p >= '0' && *p <= '9')) p++;
+  if (!*p) return nullptr;
+  double v = 0;
+  while (*p >= '0' && *p <= '9') v = v * 10 + (*p++ - '0');
+  if (*p == '.' && p[1] >= '0' && p[1] <= '9') {
+    p++;
+    double scale = 0.1;
+    while (*p >= '0' && *p <= '9') {
+      v += (*p++ - '0') * scale;
+      scale /= 10;
+    }
+  }
+  *value = v;
+  return p;
+}
+
+}  // namespace
+
+int ReadNumber(const char* text) {
+  const char* p = text;
+  while (*p && !(*p >= '0' && *p <= '9')) p++;
+  long long n = 0;
+  while (*p >= '0' && *p <= '9') {
+    if (n < MAX_NUMBER) n = n * 10 + (*p - '0');
+    p++;
+  }
+  return n > MAX_NUMBER ? MAX_NUMBER : (int)n;
+}
+
+void ParseLevel(const char* text) {
+  // Base times beyond this (over 100 days) are clipped so clocks stay in range.
+  constexpr double MAX_BASE = 10000000;
+  bool colon_form = std::strchr(text, ':') != nullptr;
+  double moves, minutes, seconds = 0, increment;
+  const char* p = NextNumber(text, &moves);
+  if (!p) return;
+  p = NextNumber(p, &minutes);
+  if (!p) return;
+  if (colon_form) {
+    const char* q = NextNumber(p, &seconds);
+    p = q;
+  }
+  double base = minutes * 60 + seconds;
+  level_base = (int)std::lround(base > MAX_BASE ? MAX_BASE : base);
+  if (!p) return;
+  p = NextNumber(p, &increment);
+  if (!p) return;
+  level_increment = increment > MAX_BASE ? MAX_BASE : increment;
+}
+
+void SetupTime() {
+  int t = engine_side ? white_clock : black_clock;
+  if (t > 500) t -= 500;
+  t = GameLength() < 25 ? t / 40 : t / 28;
+  if (level_increment > 0 && t > level_increment * 300 + 100) t += (int)(level_increment * 100);
+  time_budget = t;
+  std::cout << "Setup Time : " << level_increment << std::endl;
+}
+
+void SendMove(Move m) { std::cout << "move " << CoordinateText(m) << std::endl; }
+
+void AnswerDraw() {
+  bool drawn = root_info.n_moves > 0 && root_info.moves[0].score == 0;
+  std::cout << (drawn ? "I accept" : "I decline") << std::endl;
+}
+
+bool ReplyMove() {
+  SetupTime();
+  if (!SearchablePosition(game_wtm)) return false;
+  thinking = 1;
+  Move m = RunThink();
+  thinking = 0;
+  if (analyze_mode) return false;
+  if (!m && CountLegalMoves(game_wtm) > 0 && PopCount(pos.occupied) > 2) {
+    // Stopped before its first iteration ended ("?" at once): any legal move
+    // beats a false claim that the game is over.
+    m = FirstLegalMove(game_wtm);
+  }
+  if (m && !IsLegal(game_wtm, m)) {
+    std::cout << "Search move not legal here, playing the first legal move" << std::endl;
+    m = FirstLegalMove(game_wtm);
+  }
+  if (m) {
+    PlayGivenMove(m);
+    game_wtm = 1 - game_wtm;
+    SendMove(m);
+    return true;
+  }
+  PrintGameResult();
+  return false;
+}
+
+void ShowHint() {
+  SetupTime();
+  if (!SearchablePosition(game_wtm)) return;
+  thinking = 1;
+  Move m = RunThink();
+  thinking = 0;
+  if (m) std::cout << "Hint: " << CoordinateText(m) << std::endl;
+}
+
+void ExecuteCommand(const char* line) {
+  bool v2 = protocol_version >= 2;
+  if (StartsWithCoordinates(line)) {
+    UserMove(line);
+  } else if (Prefix(line, "level")) {
+    ParseLevel(line[5] ? line + 6 : line + 5);
+    white_clock = black_clock = level_base * 100;
+    search_depth = 0;
+    search_time = 0;
+  } else if (Equal(line, "new")) {
+    NewGame();
+  } else if (Prefix(line, "hash")) {
+    SetHashMemory(ReadNumber(line + 4));
+  } else if (Prefix(line, "draw")) {
+    AnswerDraw();
+  } else if (Equal(line, "books on")) {
+    use_books = 1;
+  } else if (Equal(line, "books off")) {
+    use_books = 0;
+  } else if (Prefix(line, "time")) {
+    white_clock = black_clock = ReadNumber(line + 4);
+  } else if (Prefix(line, "sd")) {
+    int n = ReadNumber(line + 2);
+    std::cout << "search depth mode sd = " << n << std::endl;
+    search_depth = n > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : n;
+    search_time = 0;
+  } else if (Prefix(line, "st")) {
+    int n = ReadNumber(line + 2);
+    std::cout << "search time mode st = " << n << std::endl;
+    search_depth = 0;
+    // Seconds on the wire, hundredths in the search.
+    search_time = n > MAX_NUMBER / 100 ? MAX_NUMBER : n * 100;
+  } else if (Prefix(line, "otim")) {
+    (engine_side ? black_clock : white_clock) = ReadNumber(line + 4);
+  } else if (Equal(line, "post")) {
+    post_mode = 1;
+  } else if (Equal(line, "nopost")) {
+    post_mode = 0;
+  } else if (Equal(line, "force")) {
+    force_mode = 1;
+  } else if (Equal(line, "white")) {
+    SetEngineSide(1);
+  } else if (Equal(line, "black")) {
+    SetEngineSide(0);
+  } else if (Equal(line, "hard")) {
+    ponder_enabled = 1;
+  } else if (Equal(line, "easy")) {
+    ponder_enabled = 0;
+  } else if (Equal(line, "go")) {
+    force_mode = 0;
+    if (v2) {
+      // The engine takes the side to move, whatever it played before.
+      SetEngineSide(game_wtm);
+      if (ReplyMove()) AfterReply();
+    } else if (game_wtm == engine_side) {
+      ReplyMove();
+    }
+  } else if (Equal(line, "hint")) {
+    force_mode = 0;
+    ShowHint();
+  } else if (Equal(line, "edit")) {
+    EditMode();
+    position_edited = 1;
+    if (analyze_mode) AnalysisSearch();
+  } else if (Equal(line, "undo")) {
+    if (GameLength() > 0) {
+      TakeBack();
+      game_wtm = 1 - game_wtm;
+      if (analyze_mode) AnalysisSearch();
+    }
+  } else if (Equal(line, "remove")) {
+    if (GameLength() >= 2) {
+      TakeBack();
+      TakeBack();
+      if (analyze_mode) AnalysisSearch();
+    }
+  } else if (Equal(line, "print")) {
+    PrintBoard();
+  } else if (Equal(line, "analyze")) {
+    analyze_mode = 1;
+    AnalysisSearch();
+  } else if (Equal(line, "exit")) {
+    analyze_mode = 0;
+  } else if (Prefix(line, "protover")) {
+    int n = ReadNumber(line + 8);
+    protocol_version = n >= 2 ? n : 1;
+    if (protocol_version >= 2) SendFeatures();
+  } else if (v2 && Prefix(line, "ping")) {
+    std::cout << "pong" << (line + 4) << std::endl;
+  } else if (v2 && Prefix(line, "setboard ")) {
+    SetBoard(line + 9);
+  }
+  // Anything else ("accepted", "result", "name", "computer", ...) is ignored.
+}
+
+void RunXboard() { MainLoop(); }

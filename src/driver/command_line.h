@@ -1,0 +1,34 @@
+// The xboard command interpreter and edit mode.
+#pragma once
+#include "board/position.h"
+
+// Interpreter state.
+extern int game_wtm;          // side to move in the game (1 = White)
+extern int engine_side;       // colour the engine plays (1 = White, 0 = Black)
+extern int white_clock;       // remaining time of each side, hundredths of a second
+extern int black_clock;
+extern int level_base;        // base time of the last "level", seconds
+extern double level_increment;  // increment of the last "level", seconds (may be fractional)
+extern int post_mode;
+extern int ponder_enabled;
+extern int position_edited;   // the position came from edit mode or "setboard"
+
+// Runs one line of the protocol (without its line end).
+void ExecuteCommand(const char* line);
+
+// The engine's move: budget, search, record it and send it. False when no
+// move was sent (game over, unplayable position, analysis).
+bool ReplyMove();
+void ShowHint();
+// time_budget for the engine's coming move, from its clock and the game length.
+void SetupTime();
+void SendMove(Move m);
+void AnswerDraw();
+// The text after "level": moves per control, base minutes (or minutes:seconds),
+// increment seconds.
+void ParseLevel(const char* text);
+// The number formed by the first run of digits in the text; 0 without digits.
+int ReadNumber(const char* text);
+
+// The set-up dialogue after "edit", up to its closing ".".
+void EditMode();

@@ -1,0 +1,282 @@
+#include "driver/command_line.h"
+
+#include <string>
+
+#include "board/game.h"
+#include "driver/input.h"
+#include "driver/options.h"
+#include "search/hash.h"
+#include "search/rootmove.h"
+#include "search/search.h"
+#include "test_util.h"
+
+namespace {
+
+// A new game, as the main loop starts it, with the output swallowed.
+void NewGame() {
+  InitEngineOnce();
+  if (HashTableBits() == 0) InitHT(17);
+  ResetInput();
+  protocol_version = 1;
+  CaptureOutput([] { ExecuteCommand("new"); });
+}
+
+std::string Execute(const char* line) {
+  return CaptureOutput([&] { ExecuteCommand(line); });
+}
+
+}  // namespace
+
+TEST(ReadNumber, FirstRunOfDigits) {
+  const std::pair<const char*, int> cases[] = {
+      {" 12000", 12000}, {"12", 12},         {"abc 7x8", 7}, {" -5", 5}, {"", 0}, {"none", 0},
+      {" 0", 0},         {" 007", 7},        {" 2.5", 2},
+      // Clipped instead of overflowing.
+      {" 99999999999999999999", 1000000000},
+  };
+  for (auto& c : cases) EXPECT_EQ(ReadNumber(c.first), c.second) << "[" << c.first << "]";
+}
+
+TEST(ParseLevel, FormsOfTheTimeControl) {
+  struct Case {
+    const char* text;
+    int base;          // seconds
+    double increment;  // seconds
+  };
+  const Case cases[] = {
+      {"40 5 0", 300, 0},
+      {"0 2:30 12", 150, 12},
+      {"40 0:30 0", 30, 0},
+      {"0 1 0.1", 60, 0.1},        // fractional increments are kept, not split in two
+      {"0 0:05 0.05", 5, 0.05},
+      {"0 0.5 2", 30, 2},          // fractional minutes
+      {"40 25", 1500, 7},          // no increment: the old one stays
+      {"40", 99, 7},               // no base either
+      {"", 99, 7},
+      {"0 2:30", 150, 7},
+      {"0 99999999999 0", 10000000, 0},  // clipped: clocks stay in range
+  };
+  for (const Case& c : cases) {
+    level_base = 99;
+    level_increment = 7;
+    ParseLevel(c.text);
+    EXPECT_EQ(level_base, c.base) << c.text;
+    EXPECT_DOUBLE_EQ(level_increment, c.increment) << c.text;
+  }
+}
+
+TEST(SetupTime, BudgetFromClockMovesAndIncrement) {
+  struct Case {
+    int side, white, black, moves;
+    double increment;
+    int budget;
+  };
+  const Case cases[] = {
+      {0, 100, 6000, 0, 0, 137},     // (6000 - 500) / 40, Black's clock
+      {1, 6000, 100, 0, 0, 137},     // White's clock when the engine plays White
+      {0, 0, 400, 0, 0, 10},         // no reserve from five seconds or less
+      {0, 0, 6000, 24, 0, 137},
+      {0, 0, 6000, 25, 0, 196},      // (6000 - 500) / 28 from move 25 on
+      {0, 0, 6000, 0, 2, 137},       // 137 is not above 2 * 300 + 100: no increment
+      {0, 0, 60000, 0, 2, 1687},     // 59500 / 40 + 200
+      {0, 0, 30000, 0, 0.1, 747},    // 29500 / 40 + 10
+      {0, 0, 0, 0, 0, 0},
+  };
+  // Knight moves back and forth fill the game record.
+  const int shuffle[4][2] = {{G1, F3}, {G8, F6}, {F3, G1}, {F6, G8}};
+  for (const Case& c : cases) {
+    NewGame();
+    for (int i = 0; i < c.moves; i++) PlayMove(shuffle[i % 4][0], shuffle[i % 4][1], 0);
+    ASSERT_EQ(GameLength(), c.moves);
+    engine_side = c.side;
+    white_clock = c.white;
+    black_clock = c.black;
+    level_increment = c.increment;
+    std::string out = CaptureOutput([] { SetupTime(); });
+    EXPECT_EQ(time_budget, c.budget) << c.black << " " << c.moves << " " << c.increment;
+    EXPECT_EQ(out.rfind("Setup Time : ", 0), 0u) << out;
+  }
+  level_increment = 0;
+}
+
+TEST(Interpreter, ClockCommands) {
+  NewGame();
+  EXPECT_EQ(white_clock, 6000);
+  EXPECT_EQ(black_clock, 6000);
+  EXPECT_EQ(engine_side, 0);
+  Execute("time 12000");
+  Execute("otim 9000");
+  EXPECT_EQ(black_clock, 12000);
+  EXPECT_EQ(white_clock, 9000);
+
+  Execute("level 40 5 0");
+  EXPECT_EQ(white_clock, 30000);
+  EXPECT_EQ(black_clock, 30000);
+  EXPECT_EQ(level_base, 300);
+
+  // The GUI's idiom for a move of the engine as White: the other colour,
+  // the two clocks, then the engine's colour. The clocks follow the engine.
+  Execute("black");
+  Execute("time 500");
+  Execute("otim 480");
+  Execute("white");
+  EXPECT_EQ(engine_side, 1);
+  EXPECT_EQ(white_clock, 500);
+  EXPECT_EQ(black_clock, 480);
+  Execute("white");  // no change of side, no swap
+  EXPECT_EQ(white_clock, 500);
+}
+
+TEST(Interpreter, SearchLimits) {
+  NewGame();
+  EXPECT_EQ(Execute("sd 5"), "search depth mode sd = 5\n");
+  EXPECT_EQ(search_depth, 5);
+  EXPECT_EQ(search_time, 0);
+  EXPECT_EQ(Execute("st 2"), "search time mode st = 2\n");
+  EXPECT_EQ(search_depth, 0);
+  EXPECT_EQ(search_time, 200) << "st is in seconds, the search counts hundredths";
+  Execute("sd 500");
+  EXPECT_EQ(search_depth, 60) << "deeper than the iteration limit is clipped";
+  Execute("st 99999999999");
+  EXPECT_EQ(search_time, 1000000000);
+  Execute("level 0 1 0");
+  EXPECT_EQ(search_depth, 0);
+  EXPECT_EQ(search_time, 0);
+  Execute("books off");
+  EXPECT_EQ(use_books, 0);
+  Execute("books on");
+  EXPECT_EQ(use_books, 1);
+}
+
+TEST(Interpreter, ModesAndSides) {
+  NewGame();
+  Execute("force");
+  EXPECT_EQ(force_mode, 1);
+  Execute("nopost");
+  EXPECT_EQ(post_mode, 0);
+  Execute("post");
+  EXPECT_EQ(post_mode, 1);
+  Execute("hard");
+  EXPECT_EQ(ponder_enabled, 1);
+  Execute("easy");
+  EXPECT_EQ(ponder_enabled, 0);
+  Execute("white");
+  EXPECT_EQ(engine_side, 1);
+  EXPECT_EQ(game_wtm, 1) << "white and black do not change the side to move";
+  Execute("exit");
+  EXPECT_EQ(analyze_mode, 0);
+  // Unknown lines and the protocol words that do not apply are ignored silently.
+  for (const char* line : {"xboard", "accepted setboard", "rejected usermove", "computer", "name Fairy-Max",
+                           "rating 2000 1800", "random", "nps 1000", "cores 2", "memory 64", "result 1-0 {x}", "."})
+    EXPECT_EQ(Execute(line), "") << line;
+  Execute("new");
+  EXPECT_EQ(force_mode, 0);
+  EXPECT_EQ(engine_side, 0);
+}
+
+TEST(Interpreter, MovesUndoAndRemove) {
+  NewGame();
+  Execute("force");
+  Execute("e2e4");
+  Execute("e7e5");
+  EXPECT_EQ(GameLength(), 2);
+  EXPECT_EQ(game_wtm, 1);
+  Execute("undo");
+  EXPECT_EQ(GameLength(), 1);
+  EXPECT_EQ(game_wtm, 0);
+  Execute("remove");  // needs two moves
+  EXPECT_EQ(GameLength(), 1);
+  Execute("e7e5");
+  Execute("remove");
+  EXPECT_EQ(GameLength(), 0);
+  EXPECT_EQ(game_wtm, 1);
+  EXPECT_EQ(Execute("undo"), "") << "undo on an empty record says nothing";
+  EXPECT_EQ(GameLength(), 0);
+}
+
+TEST(Interpreter, IllegalMovesAreRefused) {
+  NewGame();
+  Execute("force");
+  const char* refused[] = {"e2e5", "e1e2", "e7e5", "a1a1", "e2e4x"};
+  std::string out = Execute("e2e5");
+  EXPECT_NE(out.find("Illegal move: e2e5"), std::string::npos) << out;
+  for (const char* m : refused) {
+    if (std::string(m) == "e2e4x") continue;
+    Execute(m);
+    EXPECT_EQ(GameLength(), 0) << m;
+    EXPECT_EQ(game_wtm, 1) << m;
+  }
+  // A pinned bishop may not move off the line of the rook.
+  protocol_version = 2;
+  Execute("setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");
+  out = Execute("e2d3");
+  EXPECT_NE(out.find("Illegal move: e2d3"), std::string::npos) << out;
+  EXPECT_EQ(GameLength(), 0);
+  Execute("e1d1");
+  EXPECT_EQ(GameLength(), 1);
+  // A promotion needs its letter.
+  Execute("setboard 7k/4P3/8/8/8/8/8/4K3 w - - 0 1");
+  out = Execute("e7e8");
+  EXPECT_NE(out.find("Illegal move: e7e8"), std::string::npos) << out;
+  Execute("e7e8n");
+  EXPECT_EQ(GameLength(), 1);
+  EXPECT_EQ(pos.sq[E8], KNIGHT);
+  protocol_version = 1;
+}
+
+TEST(Interpreter, SetboardKeepsCastlingAndEnPassant) {
+  NewGame();
+  protocol_version = 2;
+  Execute("force");
+  Execute("setboard r3k2r/8/8/3pP3/8/8/8/R3K2R w KQkq d6 0 1");
+  EXPECT_EQ(position_edited, 1);
+  EXPECT_EQ(force_mode, 1) << "a GUI replays moves after setboard in force mode";
+  EXPECT_EQ(pos.castle & 15, 15);
+  EXPECT_EQ(pos.ep_square, D6);
+  Execute("e5d6");
+  EXPECT_EQ(GameLength(), 1);
+  Execute("e8c8");
+  EXPECT_EQ(GameLength(), 2);
+  EXPECT_EQ(pos.sq[C8], -KING);
+  EXPECT_EQ(pos.sq[D8], -ROOK);
+
+  Execute("setboard r3k2r/8/8/3pP3/8/8/8/R3K2R b - - 0 1");
+  EXPECT_EQ(game_wtm, 0);
+  EXPECT_EQ(GameLength(), 0);
+  std::string out = Execute("e8g8");
+  EXPECT_NE(out.find("Illegal move"), std::string::npos) << "no castling rights given";
+
+  out = Execute("setboard 8/8/8/8/8/8/8/8 w - - 0 1");
+  EXPECT_NE(out.find("tellusererror Illegal position"), std::string::npos) << out;
+  out = Execute("e2e4");
+  EXPECT_NE(out.find("Illegal move"), std::string::npos);
+  protocol_version = 1;
+}
+
+TEST(Interpreter, ProtoverAnnouncesFeatures) {
+  NewGame();
+  std::string out = Execute("protover 2");
+  EXPECT_EQ(protocol_version, 2);
+  for (const char* f : {"myname=\"Quelm 1.068\"", "setboard=1", "ping=1", "sigint=0", "sigterm=0", "reuse=1",
+                        "analyze=1", "colors=1", "usermove=0", "san=0", "time=1", "draw=1", "variants=\"normal\""})
+    EXPECT_NE(out.find(f), std::string::npos) << f;
+  EXPECT_NE(out.find("\nfeature done=1\n"), std::string::npos) << out;
+  EXPECT_EQ(out.rfind("feature ", 0), 0u);
+  EXPECT_EQ(Execute("ping 12"), "pong 12\n");
+  protocol_version = 1;
+  EXPECT_EQ(Execute("ping 12"), "") << "ping belongs to protocol 2";
+  EXPECT_EQ(Execute("protover 1"), "");
+}
+
+TEST(AnswerDraw, AcceptsOnlyADrawScore) {
+  const struct {
+    int n_moves, score;
+    const char* answer;
+  } cases[] = {{0, 0, "I decline\n"}, {3, 0, "I accept\n"}, {3, 1, "I decline\n"}, {3, -250, "I decline\n"}};
+  for (auto& c : cases) {
+    root_info.n_moves = c.n_moves;
+    root_info.moves[0].score = c.score;
+    EXPECT_EQ(CaptureOutput([] { AnswerDraw(); }), c.answer) << c.n_moves << " " << c.score;
+  }
+  root_info.n_moves = 0;
+}

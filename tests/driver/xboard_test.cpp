@@ -1,0 +1,352 @@
+// The engine under the xboard protocol, driven through its standard input.
+#include <signal.h>
+
+#include <regex>
+#include <string>
+
+#include "driver/engine_pipe.h"
+#include "driver/input.h"
+#include "test_util.h"
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// Runs the engine on the whole input; the input ends after the last line.
+std::string Play(const std::string& input, int* status) { return RunQuelm("", input, status); }
+
+// The coordinate move of the first "move " line, or "".
+std::string FirstMove(const std::string& out) {
+  std::smatch m;
+  if (std::regex_search(out, m, std::regex("\nmove ([a-h][1-8][a-h][1-8][nbrq]?)\n"))) return m[1];
+  return "";
+}
+
+const char* const INITIAL_RANK_2 = "| P | P | P | P | P | P | P | P |";
+
+}  // namespace
+
+TEST(Xboard, EndOfInputEndsAfterTheQueuedLines) {
+  int status = -1;
+  std::string out = Play("new\nprint\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.find("Quelm\nVersion 1.068\n") != std::string::npos, true) << out;
+  EXPECT_TRUE(Has(out, "Process Queue Line [print]"));
+  EXPECT_TRUE(Has(out, INITIAL_RANK_2)) << out;
+  // A last line without its line end is still executed.
+  out = Play("force\ne2e4\nprint", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, "Process Queue Line [print]")) << out;
+  // No input at all.
+  out = Play("", &status);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Xboard, QuitEndsAtOnce) {
+  int status = -1;
+  std::string out = Play("quit\nprint\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(Has(out, "AddTo Queue [print]"));
+
+  // Also in the middle of the engine's own search.
+  EnginePipe engine;
+  engine.Send("st 60");
+  engine.Send("white");
+  engine.Send("go");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(20), 0);
+  EXPECT_FALSE(Has(engine.Output(), "\nmove "));
+}
+
+TEST(Xboard, AnswersAMoveAsBlack) {
+  int status = -1;
+  std::string out = Play("new\nsd 3\ne2e4\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, "The board looks like this :"));
+  std::string reply = FirstMove(out);
+  ASSERT_NE(reply, "") << out;
+  // The reply is a legal Black move: it is accepted back into a replay.
+  out = Play("new\nforce\ne2e4\n" + reply + "\nprint\n", &status);
+  EXPECT_FALSE(Has(out, "Illegal move")) << out;
+}
+
+TEST(Xboard, ForceReplaysWithoutReplying) {
+  int status = -1;
+  std::string out = Play("new\nforce\ne2e4\ne7e5\ng1f3\nprint\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(Has(out, "\nmove "));
+  EXPECT_FALSE(Has(out, "Illegal move"));
+  EXPECT_TRUE(Has(out, "|   |   |   |   |   | N |   |   |")) << out;  // rank 3
+}
+
+TEST(Xboard, GoMovesOnlyForTheSideToMove) {
+  int status = -1;
+  // After "new" the engine plays Black: "go" with White to move does nothing.
+  std::string out = Play("new\nsd 3\ngo\n", &status);
+  EXPECT_FALSE(Has(out, "\nmove ")) << out;
+  out = Play("new\nsd 3\nwhite\ngo\n", &status);
+  EXPECT_NE(FirstMove(out), "") << out;
+  // Protocol 2: "go" makes the engine play the side to move.
+  out = Play("protover 2\nnew\nsd 3\ngo\n", &status);
+  EXPECT_NE(FirstMove(out), "") << out;
+  out = Play("protover 2\nnew\nforce\ne2e4\nsd 3\ngo\n", &status);
+  std::string reply = FirstMove(out);
+  ASSERT_NE(reply, "");
+  EXPECT_TRUE(reply[1] == '7' || reply[1] == '8') << "a Black move: " << reply;
+}
+
+TEST(Xboard, IllegalMoveIsReportedAndIgnored) {
+  int status = -1;
+  std::string out = Play("new\nsd 3\ne2e5\nprint\n", &status);
+  EXPECT_TRUE(Has(out, "Illegal move: e2e5"));
+  EXPECT_FALSE(Has(out, "\nmove ")) << "the engine does not answer a refused move";
+  EXPECT_TRUE(Has(out, INITIAL_RANK_2));
+}
+
+TEST(Xboard, UndoAndRemove) {
+  int status = -1;
+  std::string out = Play("new\nforce\ne2e4\ne7e5\nremove\nprint\nundo\nremove\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, INITIAL_RANK_2)) << out;
+  EXPECT_FALSE(Has(out, "UndoMove : cannot undo"));
+  // "undo" takes back one move and gives the turn back.
+  out = Play("new\nforce\ne2e4\nundo\ne2e4\nprint\n", &status);
+  EXPECT_FALSE(Has(out, "Illegal move")) << out;
+}
+
+TEST(Xboard, HintDoesNotPlay) {
+  int status = -1;
+  std::string out = Play("new\nsd 3\nforce\nhint\nprint\n", &status);
+  EXPECT_TRUE(std::regex_search(out, std::regex("\nHint: [a-h][1-8][a-h][1-8]\n"))) << out;
+  EXPECT_FALSE(Has(out, "\nmove "));
+  EXPECT_TRUE(Has(out, INITIAL_RANK_2));
+}
+
+TEST(Xboard, DrawAnswer) {
+  int status = -1;
+  std::string out = Play("new\ndraw\n", &status);
+  EXPECT_TRUE(Has(out, "\nI decline\n"));
+  // A material advantage is no draw.
+  out = Play("protover 2\nsetboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\nsd 4\nhint\ndraw\n", &status);
+  EXPECT_TRUE(Has(out, "Hint: "));
+  EXPECT_TRUE(Has(out, "\nI decline\n")) << out;
+}
+
+TEST(Xboard, TimeCommandsReachTheBudget) {
+  int status = -1;
+  std::string out = Play("new\nlevel 40 5 0\ntime 6000\notim 9000\nsd 3\ne2e4\n", &status);
+  EXPECT_TRUE(Has(out, "Setup Time : 0")) << out;
+  // "st" gives whole seconds per move.
+  out = Play("new\nst 1\nwhite\ngo\n", &status);
+  EXPECT_TRUE(Has(out, "search time mode st = 1"));
+  EXPECT_NE(FirstMove(out), "");
+}
+
+TEST(Xboard, QuestionMarkMovesNow) {
+  EnginePipe engine;
+  engine.Send("st 120");
+  engine.Send("white");
+  engine.Send("go");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Drain(0.5);
+  engine.Send("?");
+  ASSERT_TRUE(engine.WaitFor("\nmove ", 30)) << engine.Output();
+  EXPECT_FALSE(Has(engine.Output(), "AddTo Queue [?]\nProcess Queue Line [?]"));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(Xboard, DotPrintsStatusDuringOwnSearch) {
+  EnginePipe engine;
+  engine.Send("st 120");
+  engine.Send("white");
+  engine.Send("go");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Drain(0.5);
+  engine.Send(".");
+  ASSERT_TRUE(engine.WaitFor("AddTo Queue [.]\n"));
+  ASSERT_TRUE(engine.WaitFor("\n"));
+  engine.Drain(0.3);
+  // The status line: depth, ".", score, 0, nodes, quiescence nodes, variation.
+  std::string rest = engine.Output();
+  size_t at = rest.find("AddTo Queue [.]\n") + 16;
+  std::string status_line = rest.substr(at, rest.find('\n', at) - at);
+  EXPECT_TRUE(std::regex_search(status_line, std::regex("^-?[0-9]+\\.\t-?[0-9]+\t0\t[0-9]+\t[0-9]+\t")))
+      << status_line;
+  engine.Send("?");
+  ASSERT_TRUE(engine.WaitFor("\nmove "));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  EXPECT_FALSE(Has(engine.Output(), "Process Queue Line [.]"));
+}
+
+TEST(Xboard, AnalysisFollowsMovesUntilExit) {
+  EnginePipe engine;
+  engine.Send("new");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Drain(0.3);
+  engine.Send("e2e4");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [e2e4]"));
+  // The move is played and the new position analysed at once.
+  ASSERT_TRUE(engine.WaitFor("epd diagram : rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b"))
+      << engine.Output();
+  EXPECT_FALSE(Has(engine.Output(), "\nmove "));
+  engine.Send("undo");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [undo]"));
+  ASSERT_TRUE(engine.WaitFor("epd diagram : rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w"));
+  // End of input stops an analysis that nothing else could stop.
+  engine.CloseInput();
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(Xboard, ExitLeavesAnalysisUnderProtocol2) {
+  EnginePipe engine;
+  engine.Send("protover 2");
+  engine.Send("new");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Send("exit");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [exit]", 20));
+  engine.Send("ping 9");
+  ASSERT_TRUE(engine.WaitFor("pong 9", 20));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(Xboard, PingIsAnsweredInOrder) {
+  int status = -1;
+  // The ping waits behind the search of the engine's move.
+  std::string out = Play("protover 2\nnew\nsd 3\nwhite\ngo\nping 5\n", &status);
+  size_t move = out.find("\nmove ");
+  size_t pong = out.find("\npong 5\n");
+  ASSERT_NE(move, std::string::npos) << out;
+  ASSERT_NE(pong, std::string::npos) << out;
+  EXPECT_LT(move, pong);
+  EXPECT_EQ(Count(out, "pong"), 1);
+}
+
+TEST(Xboard, PonderingAnswersPingAndStopsOnAMove) {
+  EnginePipe engine;
+  engine.Send("protover 2");
+  engine.Send("new");
+  engine.Send("hard");
+  engine.Send("time 400");
+  engine.Send("otim 400");
+  engine.Send("e2e4");
+  ASSERT_TRUE(engine.WaitFor("\nmove "));
+  ASSERT_TRUE(engine.WaitFor("Starting pondering :"));
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Send("ping 3");
+  ASSERT_TRUE(engine.WaitFor("pong 3", 20)) << engine.Output();
+  EXPECT_FALSE(Has(engine.Rest(), "Time to analyse position")) << "pondering goes on";
+  // The GUI ends the game: the ponder search stops, the game is left.
+  engine.Send("force");
+  engine.Send("result 1/2-1/2 {adjudicated}");
+  engine.Send("ping 4");
+  ASSERT_TRUE(engine.WaitFor("pong 4", 20)) << engine.Output();
+  EXPECT_TRUE(Has(engine.Output(), "Process Queue Line [force]"));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(Xboard, EditModeSetsUpAPosition) {
+  int status = -1;
+  std::string out = Play("new\nedit\n#\nKe1\nc\nke8\nPa2\nx a2\nxa2\n.\nforce\ne1e2\nprint\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, "Entering Edit Mode\nThe Queue looks like : \n")) << out;
+  EXPECT_TRUE(Has(out, "Edit mode : got [Ke1]"));
+  EXPECT_TRUE(Has(out, "EDIT MODE : wtm = 1"));
+  // Upper-case "P" with edit_colour Black still places a Black pawn, and "x" clears it again.
+  EXPECT_TRUE(Has(out, "str = 1111k111/11111111/11111111/11111111/11111111/11111111/11111111/1111K111 w\n")) << out;
+  EXPECT_TRUE(Has(out, "Board : +---+"));
+  EXPECT_FALSE(Has(out, "Illegal move")) << out;
+}
+
+TEST(Xboard, EditModeIgnoresMalformedSquares) {
+  int status = -1;
+  std::string out = Play("new\nedit\n#\nblack\nPz9\nK\nKe1\nc\nke8\n.\nprint\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, "line ignored : [black]")) << out;
+  EXPECT_TRUE(Has(out, "line ignored : [Pz9]"));
+  EXPECT_TRUE(Has(out, "line ignored : [K]"));
+  EXPECT_TRUE(Has(out, "str = 1111k111/11111111/11111111/11111111/11111111/11111111/11111111/1111K111 w"));
+  EXPECT_TRUE(Has(out, "Process Queue Line [print]"));
+  // Input that ends inside the dialogue ends the program normally.
+  out = Play("new\nedit\nKe1\n", &status);
+  EXPECT_EQ(status, 0);
+}
+
+TEST(Xboard, UnplayablePositionsAreNotSearched) {
+  int status = -1;
+  // No kings at all, then the side not to move in check.
+  std::string out = Play("new\nedit\n#\nPe2\n.\nsd 3\nwhite\ngo\nhint\nanalyze\nexit\nprint\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, "Illegal position")) << out;
+  EXPECT_FALSE(Has(out, "\nmove "));
+  EXPECT_TRUE(Has(out, "Process Queue Line [print]"));
+  out = Play("protover 2\nsetboard 4k3/8/8/8/8/8/4R3/4K3 w - - 0 1\nsd 3\ngo\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, "tellusererror Illegal position")) << out;
+  EXPECT_FALSE(Has(out, "\nmove "));
+  EXPECT_FALSE(Has(out, "Mates}"));
+}
+
+TEST(Xboard, GameResults) {
+  int status = -1;
+  // The engine mates: the result follows its move.
+  std::string out = Play("protover 2\nnew\nforce\nf2f3\ne7e5\ng2g4\nsd 3\ngo\n", &status);
+  EXPECT_EQ(FirstMove(out), "d8h4") << out;
+  EXPECT_TRUE(Has(out, "\n0-1 {Black Mates}\n")) << out;
+  // The user mates the engine (White): the result is printed twice, the
+  // second time by the check that follows the reply.
+  out = Play("new\nforce\nf2f3\ne7e5\ng2g4\nwhite\ngo\nsd 3\nd8h4\n", &status);
+  EXPECT_FALSE(Has(out, "\nmove "));
+  EXPECT_EQ(Count(out, "\n0-1 {Black Mates}\n"), 2) << out;
+  out = Play("new\nforce\nf2f3\ne7e5\ng2g4\nd8h4\nwhite\nsd 3\ngo\n", &status);
+  EXPECT_FALSE(Has(out, "\nmove "));
+  EXPECT_EQ(Count(out, "\n0-1 {Black Mates}\n"), 1) << out;
+  // Stalemate.
+  out = Play("protover 2\nsetboard 7k/5Q2/6K1/8/8/8/8/8 b - - 0 1\nsd 3\ngo\n", &status);
+  EXPECT_TRUE(Has(out, "\n1/2-1/2 {Stalemate}\n")) << out;
+}
+
+TEST(Xboard, BadInputLinesAreRefusedNotFatal) {
+  int status = -1;
+  std::string line(1000, 'x');
+  std::string out = Play("new\n" + line + "\nprint\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, "Input line longer than 255 characters ignored")) << out.substr(0, 2000);
+  EXPECT_FALSE(Has(out, "AddTo Queue [xxx"));
+  EXPECT_TRUE(Has(out, "Process Queue Line [print]"));
+  // Carriage returns end lines too; a backspace removes the last character.
+  out = Play("new\r\nprinx\bt\r\n", &status);
+  EXPECT_TRUE(Has(out, "Process Queue Line [print]")) << out;
+  EXPECT_TRUE(Has(out, "AddTo Queue []"));
+  // Many lines at once: beyond the queue's room they are refused one by one.
+  std::string many = "new\nsd 3\nwhite\ngo\n";
+  for (int i = 0; i < 100; i++) many += "nopost\n";
+  many += "print\n";
+  out = Play(many, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(FirstMove(out), "");
+  EXPECT_EQ(Count(out, "line ignored : [nopost]"), 100 + 4 - QUEUE_SIZE);
+}
+
+TEST(Xboard, InterruptSignalIsIgnored) {
+  EnginePipe engine;
+  engine.Send("new");
+  ASSERT_TRUE(engine.WaitFor("AddTo Queue [new]"));
+  engine.Signal(SIGINT);
+  engine.Send("print");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [print]"));
+  engine.CloseInput();
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
