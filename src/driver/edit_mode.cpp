@@ -70,8 +70,9 @@ void EditMode() {
       }
     }
     char text[EDIT_LINE + 1];
-    std::strncpy(text, queue[0], EDIT_LINE);
-    text[EDIT_LINE] = 0;
+    size_t length = strnlen(queue[0], EDIT_LINE);
+    std::memcpy(text, queue[0], length);
+    text[length] = 0;
     RemoveQueueLine();
     std::cout << "Edit mode : got [" << text << "]" << std::endl;
 

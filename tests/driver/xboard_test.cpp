@@ -1,7 +1,7 @@
 // The engine under the xboard protocol, driven through its standard input.
 #include <signal.h>
 
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "driver/engine_pipe.h"
@@ -19,13 +19,50 @@ int Count(const std::string& text, const std::string& what) {
 bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
 // Runs the engine on the whole input; the input ends after the last line.
-std::string Play(const std::string& input, int* status) { return RunQuelm("", input, status); }
+// Whatever the test looks for, the engine must have ended normally.
+std::string Play(const std::string& input, int* status) {
+  std::string out = RunQuelm("", input, status);
+  EXPECT_EQ(*status, 0) << out;
+  EXPECT_FALSE(Has(out, "Sanitizer") || Has(out, "runtime error")) << out;
+  return out;
+}
+
+bool IsCoordinateMove(const std::string& t) {
+  if (t.size() != 4 && t.size() != 5) return false;
+  for (int i = 0; i < 4; i++)
+    if (t[i] < (i % 2 ? '1' : 'a') || t[i] > (i % 2 ? '8' : 'h')) return false;
+  return t.size() == 4 || std::string("nbrq").find(t[4]) != std::string::npos;
+}
+
+// The text after the first line that starts with the prefix, or "" with *found false.
+std::string AfterPrefix(const std::string& out, const std::string& prefix, bool* found) {
+  size_t at = out.find("\n" + prefix);
+  *found = at != std::string::npos;
+  if (!*found) return "";
+  at += 1 + prefix.size();
+  return out.substr(at, out.find('\n', at) - at);
+}
 
 // The coordinate move of the first "move " line, or "".
 std::string FirstMove(const std::string& out) {
-  std::smatch m;
-  if (std::regex_search(out, m, std::regex("\nmove ([a-h][1-8][a-h][1-8][nbrq]?)\n"))) return m[1];
-  return "";
+  bool found;
+  std::string m = AfterPrefix(out, "move ", &found);
+  return IsCoordinateMove(m) ? m : "";
+}
+
+// Whether a line is a status line: depth, ".", score, 0, nodes, quiescence nodes, variation.
+bool IsStatusLine(const std::string& line) {
+  std::istringstream in(line);
+  std::string depth, score, zero, nodes, qnodes;
+  if (!std::getline(in, depth, '\t') || !std::getline(in, score, '\t') || !std::getline(in, zero, '\t') ||
+      !std::getline(in, nodes, '\t') || !std::getline(in, qnodes, '\t'))
+    return false;
+  auto number = [](const std::string& t) {
+    size_t i = t.size() > 1 && t[0] == '-' ? 1 : 0;
+    return i < t.size() && t.find_first_not_of("0123456789", i) == std::string::npos;
+  };
+  return depth.size() > 1 && depth.back() == '.' && number(depth.substr(0, depth.size() - 1)) && number(score) &&
+         zero == "0" && number(nodes) && number(qnodes);
 }
 
 const char* const INITIAL_RANK_2 = "| P | P | P | P | P | P | P | P |";
@@ -124,7 +161,8 @@ TEST(Xboard, UndoAndRemove) {
 TEST(Xboard, HintDoesNotPlay) {
   int status = -1;
   std::string out = Play("new\nsd 3\nforce\nhint\nprint\n", &status);
-  EXPECT_TRUE(std::regex_search(out, std::regex("\nHint: [a-h][1-8][a-h][1-8]\n"))) << out;
+  bool found;
+  EXPECT_TRUE(IsCoordinateMove(AfterPrefix(out, "Hint: ", &found))) << out;
   EXPECT_FALSE(Has(out, "\nmove "));
   EXPECT_TRUE(Has(out, INITIAL_RANK_2));
 }
@@ -178,8 +216,7 @@ TEST(Xboard, DotPrintsStatusDuringOwnSearch) {
   std::string rest = engine.Output();
   size_t at = rest.find("AddTo Queue [.]\n") + 16;
   std::string status_line = rest.substr(at, rest.find('\n', at) - at);
-  EXPECT_TRUE(std::regex_search(status_line, std::regex("^-?[0-9]+\\.\t-?[0-9]+\t0\t[0-9]+\t[0-9]+\t")))
-      << status_line;
+  EXPECT_TRUE(IsStatusLine(status_line)) << status_line;
   engine.Send("?");
   ASSERT_TRUE(engine.WaitFor("\nmove "));
   engine.Send("quit");
