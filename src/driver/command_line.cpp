@@ -194,7 +194,7 @@ void SetBoard(const char* fen) {
   game_wtm = pos.wtm;
   position_edited = 1;
   ResetGame(game_wtm);
-  if (!PositionIsValid(game_wtm)) {
+  if (!SearchablePosition(game_wtm)) {
     std::cout << "tellusererror Illegal position" << std::endl;
     return;
   }

@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <string>
+#include <vector>
 
 #include "board/game.h"
 #include "driver/input.h"
@@ -127,6 +128,31 @@ TEST(Interpreter, ClockCommands) {
   EXPECT_EQ(white_clock, 500);
 }
 
+TEST(Interpreter, ClockCommandsSetTheBudget) {
+  struct Case {
+    std::vector<const char*> commands;
+    int budget;
+  };
+  const Case cases[] = {
+      {{}, 137},                                     // "new": 60 s each
+      {{"time 12000", "otim 100"}, 287},             // own clock (12000 - 500) / 40
+      {{"level 40 5 0"}, 737},                       // (30000 - 500) / 40
+      {{"level 0 2:30 12", "time 15000"}, 362},      // 14500 / 40, too little left for the increment
+      {{"level 0 2:30 12", "time 160000"}, 5187},    // 159500 / 40 + 1200
+      {{"level 0 0:05 0.1", "time 6000"}, 147},      // 5500 / 40 + 10
+      {{"black", "time 500", "otim 90000", "white"}, 12},  // the clocks follow the engine's colour
+      {{"time 60000", "st 3"}, 1487},                // st and sd act in the search, not here
+  };
+  for (const Case& c : cases) {
+    NewGame();
+    level_increment = 0;
+    for (const char* command : c.commands) Execute(command);
+    CaptureOutput([] { SetupTime(); });
+    EXPECT_EQ(time_budget, c.budget) << (c.commands.empty() ? "new" : c.commands[0]);
+  }
+  level_increment = 0;
+}
+
 TEST(Interpreter, SearchLimits) {
   NewGame();
   EXPECT_EQ(Execute("sd 5"), "search depth mode sd = 5\n");
@@ -197,15 +223,14 @@ TEST(Interpreter, MovesUndoAndRemove) {
 TEST(Interpreter, IllegalMovesAreRefused) {
   NewGame();
   Execute("force");
-  const char* refused[] = {"e2e5", "e1e2", "e7e5", "a1a1", "e2e4x"};
-  std::string out = Execute("e2e5");
-  EXPECT_NE(out.find("Illegal move: e2e5"), std::string::npos) << out;
-  for (const char* m : refused) {
-    if (std::string(m) == "e2e4x") continue;
-    Execute(m);
+  // Not a move, the wrong side's move, a null move.
+  for (const char* m : {"e2e5", "e1e2", "e7e5", "a1a1"}) {
+    std::string out = Execute(m);
+    EXPECT_EQ(out, std::string("Illegal move: ") + m + "\n");
     EXPECT_EQ(GameLength(), 0) << m;
     EXPECT_EQ(game_wtm, 1) << m;
   }
+  std::string out;
   // A pinned bishop may not move off the line of the rook.
   protocol_version = 2;
   Execute("setboard 4k3/4r3/8/8/8/8/4B3/4K3 w - - 0 1");

@@ -180,7 +180,10 @@ TEST(Xboard, DrawAnswer) {
 TEST(Xboard, TimeCommandsReachTheBudget) {
   int status = -1;
   std::string out = Play("new\nlevel 40 5 0\ntime 6000\notim 9000\nsd 3\ne2e4\n", &status);
-  EXPECT_TRUE(Has(out, "Setup Time : 0")) << out;
+  EXPECT_TRUE(Has(out, "Setup Time : 0\n")) << out;
+  EXPECT_NE(FirstMove(out), "");
+  out = Play("new\nlevel 0 0:05 0.1\nsd 3\ne2e4\n", &status);
+  EXPECT_TRUE(Has(out, "Setup Time : 0.1\n")) << out;
   // "st" gives whole seconds per move.
   out = Play("new\nst 1\nwhite\ngo\n", &status);
   EXPECT_TRUE(Has(out, "search time mode st = 1"));
