@@ -237,3 +237,26 @@ TEST_F(SearchTest, MateStopsTheDeepening) {
   EXPECT_EQ(root_score, MATE - 10);
   EXPECT_EQ(CountLines(out, "3.\t"), 0) << out;
 }
+
+TEST_F(SearchTest, RootWindowFailLowAndReplacement) {
+  // White can take a hanging queen; the list is rigged so that a quiet king
+  // move comes first with a previous score of 100.
+  Position("4k3/8/8/3q4/8/8/3R4/4K3 w - -");
+  BuildRootList(WHITE);
+  int quiet = -1;
+  for (int i = 0; i < root_info.n_moves; i++)
+    if (root_info.moves[i].move == MakeMoveWord(E1, F1, KING)) quiet = i;
+  ASSERT_GE(quiet, 0);
+  MoveToFront(quiet);
+  root_info.moves[0].score = 100;
+  RootSearch(-INF_SCORE, INF_SCORE, 300, WHITE);
+  // The queen capture failed high on the null window and took the first place.
+  EXPECT_EQ(root_info.moves[0].move, MakeMoveWord(D2, D5, ROOK, QUEEN));
+  EXPECT_GT(root_info.moves[0].score, 3000);
+  // The king move failed low below 100 - 250 and was searched again for its value.
+  for (int i = 1; i < root_info.n_moves; i++) {
+    if (root_info.moves[i].move == MakeMoveWord(E1, F1, KING)) {
+      EXPECT_LT(root_info.moves[i].score, -150);
+    }
+  }
+}
