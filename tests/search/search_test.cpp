@@ -5,6 +5,7 @@
 
 #include "board/game.h"
 #include "driver/options.h"
+#include "eval/eval.h"
 #include "movegen/make.h"
 #include "search/analyse.h"
 #include "search/hash.h"
@@ -123,8 +124,13 @@ TEST_F(SearchTest, PlyCapKeepsTablesInBounds) {
   int v = Search(-INF_SCORE, INF_SCORE, 2000, MAX_SEARCH_PLY - 2, WHITE, 1);
   EXPECT_GT(v, -MATE_BOUND);
   EXPECT_EQ(std::memcmp(&reserved, &ply_state[LEGAL_PLY], sizeof reserved), 0);
-  EXPECT_NE(Search(-INF_SCORE, INF_SCORE, 500, 5000, WHITE, 1), 12345);
-  EXPECT_NE(Quiesce(-INF_SCORE, INF_SCORE, 5000, 0, WHITE), 12345);
+  // At the cap both searches return the static evaluation at once.
+  int64_t nodes = stats.nodes, qnodes = stats.qnodes;
+  int e = Evaluate(-INF_SCORE, INF_SCORE, MAX_SEARCH_PLY, WHITE);
+  EXPECT_EQ(Search(-INF_SCORE, INF_SCORE, 500, MAX_SEARCH_PLY, WHITE, 1), e);
+  EXPECT_EQ(Quiesce(-INF_SCORE, INF_SCORE, MAX_SEARCH_PLY, 0, WHITE), e);
+  EXPECT_EQ(stats.nodes, nodes);
+  EXPECT_EQ(stats.qnodes, qnodes + 1);
 }
 
 TEST_F(SearchTest, RootListAndPvCut) {
