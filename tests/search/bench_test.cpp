@@ -1,6 +1,5 @@
 // The bench node count recorded in the README is the search's signature.
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "test_util.h"
@@ -16,7 +15,8 @@ TEST(Bench, SignatureMatchesReadme) {
   int status = -1;
   std::string out = RunQuelm("-bench", "", &status);
   EXPECT_EQ(status, 0);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(out, m, std::regex("Nodes searched: ([0-9]+)\n")));
-  EXPECT_EQ(m[1].str(), recorded) << "the search changed: update the README's bench signature";
+  size_t at = out.find("Nodes searched: ");
+  ASSERT_NE(at, std::string::npos) << out;
+  std::string count = out.substr(at + 16, out.find('\n', at) - at - 16);
+  EXPECT_EQ(count, recorded) << "the search changed: update the README's bench signature";
 }
