@@ -5,6 +5,7 @@
 
 #include "board/game.h"
 #include "driver/options.h"
+#include "eval/eval.h"
 #include "movegen/make.h"
 #include "search/analyse.h"
 #include "search/hash.h"
@@ -123,8 +124,13 @@ TEST_F(SearchTest, PlyCapKeepsTablesInBounds) {
   int v = Search(-INF_SCORE, INF_SCORE, 2000, MAX_SEARCH_PLY - 2, WHITE, 1);
   EXPECT_GT(v, -MATE_BOUND);
   EXPECT_EQ(std::memcmp(&reserved, &ply_state[LEGAL_PLY], sizeof reserved), 0);
-  EXPECT_NE(Search(-INF_SCORE, INF_SCORE, 500, 5000, WHITE, 1), 12345);
-  EXPECT_NE(Quiesce(-INF_SCORE, INF_SCORE, 5000, 0, WHITE), 12345);
+  // At the cap both searches return the static evaluation at once.
+  int64_t nodes = stats.nodes, qnodes = stats.qnodes;
+  int e = Evaluate(-INF_SCORE, INF_SCORE, MAX_SEARCH_PLY, WHITE);
+  EXPECT_EQ(Search(-INF_SCORE, INF_SCORE, 500, MAX_SEARCH_PLY, WHITE, 1), e);
+  EXPECT_EQ(Quiesce(-INF_SCORE, INF_SCORE, MAX_SEARCH_PLY, 0, WHITE), e);
+  EXPECT_EQ(stats.nodes, nodes);
+  EXPECT_EQ(stats.qnodes, qnodes + 1);
 }
 
 TEST_F(SearchTest, RootListAndPvCut) {
@@ -236,4 +242,27 @@ TEST_F(SearchTest, MateStopsTheDeepening) {
   EXPECT_EQ(m, MakeMoveWord(D1, D8, ROOK));
   EXPECT_EQ(root_score, MATE - 10);
   EXPECT_EQ(CountLines(out, "3.\t"), 0) << out;
+}
+
+TEST_F(SearchTest, RootWindowFailLowAndReplacement) {
+  // White can take a hanging queen; the list is rigged so that a quiet king
+  // move comes first with a previous score of 100.
+  Position("4k3/8/8/3q4/8/8/3R4/4K3 w - -");
+  BuildRootList(WHITE);
+  int quiet = -1;
+  for (int i = 0; i < root_info.n_moves; i++)
+    if (root_info.moves[i].move == MakeMoveWord(E1, F1, KING)) quiet = i;
+  ASSERT_GE(quiet, 0);
+  MoveToFront(quiet);
+  root_info.moves[0].score = 100;
+  RootSearch(-INF_SCORE, INF_SCORE, 300, WHITE);
+  // The queen capture failed high on the null window and took the first place.
+  EXPECT_EQ(root_info.moves[0].move, MakeMoveWord(D2, D5, ROOK, QUEEN));
+  EXPECT_GT(root_info.moves[0].score, 3000);
+  // The king move failed low below 100 - 250 and was searched again for its value.
+  for (int i = 1; i < root_info.n_moves; i++) {
+    if (root_info.moves[i].move == MakeMoveWord(E1, F1, KING)) {
+      EXPECT_LT(root_info.moves[i].score, -150);
+    }
+  }
 }
