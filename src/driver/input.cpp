@@ -7,7 +7,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <iostream>
 
 #include "board/game.h"
@@ -273,9 +272,9 @@ void MainLoop() {
 
   ExecuteCommand("new");
   for (;;) {
-    timespec pause = {0, 100 * 1000 * 1000};
-    nanosleep(&pause, nullptr);
-    PollInput();
+    // Wait at most 100 ms for input: an idle engine uses no processor time,
+    // and a line that arrives is handled at once instead of after the pause.
+    ReadInput(100);
     while (ProcessQueueLine()) {
     }
     if (input_eof && n_queue == 0) std::exit(0);
