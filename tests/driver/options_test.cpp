@@ -1,5 +1,7 @@
 #include "driver/options.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -135,7 +137,8 @@ TEST(Program, EchoHelpAndRefusals) {
 }
 
 TEST(AssertReporter, PrintsWaitsAndExits) {
-  std::string path = testing::TempDir() + "quelm_assert_output.txt";
+  // A name of its own per process: several test runs may share the temporary folder.
+  std::string path = testing::TempDir() + "quelm_assert_output_" + std::to_string(getpid()) + ".txt";
   EXPECT_EXIT(
       {
         // No operator: the wait for a word ends at once at end of input.
@@ -146,4 +149,5 @@ TEST(AssertReporter, PrintsWaitsAndExits) {
   std::ifstream in(path);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, "Error in file board.cpp in line 42 \nx == y\n");
+  std::remove(path.c_str());
 }
