@@ -34,10 +34,10 @@ template <class Match>
 static bool PlayMatching(Match matches) {
   Move list[MAX_MOVES];
   Move* end = GenerateMoves(list, game.wtm);
-  MakeRoom();
-  SaveGameState(game.n_played);
   for (Move* m = list; m < end; m++) {
     if (!matches(*m)) continue;
+    MakeRoom();
+    SaveGameState(game.n_played);
     game.moves[game.n_played] = *m;
     PushPosition();
     AgeHistory();

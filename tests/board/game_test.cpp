@@ -104,6 +104,11 @@ TEST_F(Game, FullRecordForgetsItsOldestMove) {
   const int cycle[4][2] = {{G1, F3}, {G8, F6}, {F3, G1}, {F6, G8}};
   for (int i = 0; i < 1100; i++) Play(cycle[i % 4][0], cycle[i % 4][1]);
   EXPECT_EQ(GameLength(), MAX_GAME_MOVES);
+  // A move that matches nothing costs the record nothing.
+  Move oldest = game.moves[0];
+  Play(E1, E5);
+  EXPECT_EQ(GameLength(), MAX_GAME_MOVES);
+  EXPECT_EQ(game.moves[0], oldest);
   EXPECT_EQ(pos.sq[G1], KNIGHT);
   EXPECT_EQ(pos.sq[G8], -KNIGHT);
   for (int i = 0; i < MAX_GAME_MOVES; i++) TakeBack();
