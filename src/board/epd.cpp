@@ -114,15 +114,7 @@ void ReadEpd(const char* text) {
     if (pos.sq[pos.ep_square] != 0 || pos.sq[behind] != enemy_pawn) pos.ep_square = 0;
   }
 
-  // Derived sets.
-  pos.w_pieces = pos.w_pawns | pos.w_rooks | pos.w_knights | pos.w_bishops | pos.w_queens | pos.w_king;
-  pos.b_pieces = pos.b_pawns | pos.b_rooks | pos.b_knights | pos.b_bishops | pos.b_queens | pos.b_king;
-  pos.occupied = pos.w_pieces | pos.b_pieces;
-  pos.rooks_queens = pos.w_rooks | pos.b_rooks | pos.w_queens | pos.b_queens;
-  pos.bishops_queens = pos.w_bishops | pos.b_bishops | pos.w_queens | pos.b_queens;
-  pos.occupied_r90 = ConvertBitboard(pos.occupied, map_r90);
-  pos.occupied_a1h8 = ConvertBitboard(pos.occupied, map_a1h8);
-  pos.occupied_a8h1 = ConvertBitboard(pos.occupied, map_a8h1);
+  ComputeDerivedSets();
 
   // Kings.
   if (!pos.w_king || !pos.b_king) std::cout << "Error in position : king not found" << std::endl;

@@ -1,5 +1,7 @@
 #include "board/position.h"
 
+#include "board/tables.h"
+
 Position pos;
 
 const int piece_values[8] = {0, 1000, 3000, 3000, 5000, 9000, 99000, 0};
@@ -62,4 +64,15 @@ void ComputePsqScore() {
     else if (p < 0 && p >= -KING) score -= psq_table[BLACK][-p][s];
   }
   pos.psq_score = score;
+}
+
+void ComputeDerivedSets() {
+  pos.w_pieces = pos.w_pawns | pos.w_rooks | pos.w_knights | pos.w_bishops | pos.w_queens | pos.w_king;
+  pos.b_pieces = pos.b_pawns | pos.b_rooks | pos.b_knights | pos.b_bishops | pos.b_queens | pos.b_king;
+  pos.occupied = pos.w_pieces | pos.b_pieces;
+  pos.rooks_queens = pos.w_rooks | pos.b_rooks | pos.w_queens | pos.b_queens;
+  pos.bishops_queens = pos.w_bishops | pos.b_bishops | pos.w_queens | pos.b_queens;
+  pos.occupied_r90 = ConvertBitboard(pos.occupied, map_r90);
+  pos.occupied_a1h8 = ConvertBitboard(pos.occupied, map_a1h8);
+  pos.occupied_a8h1 = ConvertBitboard(pos.occupied, map_a8h1);
 }

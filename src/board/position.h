@@ -85,6 +85,8 @@ extern int psq_table[2][7][64];
 extern const uint8_t reading_order[64];
 extern const int reading_order32[64];
 
+// Colour unions, slider unions and the occupancies (rotated ones too) from the twelve piece sets.
+void ComputeDerivedSets();
 void ComputeMaterial();
 void ComputePieceCounts();
 void ComputePsqScore();

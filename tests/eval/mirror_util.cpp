@@ -74,14 +74,7 @@ void MirrorPosition() {
     pos.sq[s] = code;
     if (code) *PieceSet(code) |= set_mask[s];
   }
-  pos.w_pieces = pos.w_pawns | pos.w_rooks | pos.w_knights | pos.w_bishops | pos.w_queens | pos.w_king;
-  pos.b_pieces = pos.b_pawns | pos.b_rooks | pos.b_knights | pos.b_bishops | pos.b_queens | pos.b_king;
-  pos.occupied = pos.w_pieces | pos.b_pieces;
-  pos.rooks_queens = pos.w_rooks | pos.b_rooks | pos.w_queens | pos.b_queens;
-  pos.bishops_queens = pos.w_bishops | pos.b_bishops | pos.w_queens | pos.b_queens;
-  pos.occupied_r90 = ConvertBitboard(pos.occupied, map_r90);
-  pos.occupied_a1h8 = ConvertBitboard(pos.occupied, map_a1h8);
-  pos.occupied_a8h1 = ConvertBitboard(pos.occupied, map_a8h1);
+  ComputeDerivedSets();
   std::swap(pos.w_king_sq, pos.b_king_sq);
   pos.w_king_sq = Mirror(pos.w_king_sq);
   pos.b_king_sq = Mirror(pos.b_king_sq);
