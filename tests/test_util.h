@@ -6,11 +6,14 @@
 
 #include "board/epd.h"
 #include "board/tables.h"
+#include "driver/entry.h"
 
-// The tables are built once per test program, as at program start.
+// The tables are built and the layers connected once per test program, as at
+// program start.
 inline void InitEngineOnce() {
   static bool done = false;
   if (!done) {
+    ConnectLayers();
     InitTables();
     done = true;
   }

@@ -5,18 +5,10 @@
 
 #include "board/position.h"
 #include "board/tables.h"
-#include "eval/eval.h"
-#include "eval/psq.h"
-#include "search/hash.h"
-#include "search/order.h"
 
-void ResetSearchMemory() {
-  pos.age = 0;
-  lazy_margin = 2000;
-  ClearHT();
-  ClearPawnHash();
-  ClearHistory();
-}
+static void (*setup_hook)() = nullptr;
+
+void SetSetupHook(void (*hook)()) { setup_hook = hook; }
 
 static Bitboard* PieceSet(int code) {
   switch (code) {
@@ -57,7 +49,7 @@ static int PieceCode(char c) {
 static void ReportDecodingError(int i) { std::cout << "Error in epd decoding " << i << std::endl; }
 
 void ReadEpd(const char* text) {
-  ResetSearchMemory();
+  pos.age = 0;
 
   std::memset(pos.sq, 0, sizeof pos.sq);
   pos.w_pawns = pos.w_rooks = pos.w_knights = pos.w_bishops = pos.w_queens = pos.w_king = 0;
@@ -128,7 +120,7 @@ void ReadEpd(const char* text) {
   if (pos.sq[E8] != -KING || pos.sq[A8] != -ROOK) pos.castle &= ~CASTLE_BQ;
 
   ComputeMaterial();
-  PrepareEval();
+  if (setup_hook) setup_hook();
   ComputePsqScore();
   ComputePieceCounts();
   pos.hash_key = HashKey(pos.wtm);

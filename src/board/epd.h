@@ -7,5 +7,8 @@ const char* WriteEpd();
 void PrintBoard();
 const char* BoardDiagram();
 
-// Resets what the search remembers of earlier positions (every setup calls it).
-void ResetSearchMemory();
+// Called by every setup once the men, side to move, rights and material are in
+// place and before the piece-square score is computed. The search installs
+// here the clearing of what it remembers of earlier positions and the
+// rebuilding of the piece-square tables for the new position.
+void SetSetupHook(void (*hook)());

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "driver/assert.h"
+#include "core/assert.h"
 
 const int map_r90[64] = {
    7, 15, 23, 31, 39, 47, 55, 63,

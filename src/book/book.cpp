@@ -1,4 +1,6 @@
 #include "book/book.h"
 
-// No book yet: every probe misses.
+// No book yet: nothing is opened and every probe misses.
+void OpenBook(const char*, const char*) {}
+
 Move BookMove(int) { return 0; }

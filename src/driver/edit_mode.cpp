@@ -6,10 +6,11 @@
 #include <string>
 
 #include "board/epd.h"
-#include "board/game.h"
-#include "driver/command_line.h"
+#include "game/game_record.h"
+#include "driver/xboard.h"
 #include "driver/input.h"
 #include "movegen/position_check.h"
+#include "eval/pawn_hash.h"
 #include "search/hash.h"
 
 namespace {

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <iostream>
 
-#include "board/game.h"
-#include "driver/command_line.h"
+#include "board/move_text.h"
+#include "core/settings.h"
+#include "game/game_record.h"
+#include "driver/xboard.h"
 #include "driver/options.h"
 #include "search/hash.h"
 #include "search/rootmove.h"
@@ -18,7 +20,6 @@
 
 int thinking;
 int pondering;
-int analyze_mode;
 int force_mode;
 int input_is_pipe;
 int input_eof;

@@ -13,7 +13,6 @@ constexpr int QUEUE_SIZE = 60;   // lines waiting to be executed
 // Flags shared with the command interpreter and the search driver.
 extern int thinking;        // a search started by the interpreter is running
 extern int pondering;       // that search is a ponder search
-extern int analyze_mode;
 extern int force_mode;
 extern int input_is_pipe;   // standard input is not a terminal
 extern int input_eof;       // standard input has ended or failed: the GUI is gone

@@ -1,3 +1,3 @@
-#include "driver/options.h"
+#include "driver/entry.h"
 
 int main(int argc, char** argv) { return QuelmMain(argc, argv); }

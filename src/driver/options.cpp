@@ -10,10 +10,7 @@
 #include <cstring>
 #include <iostream>
 
-#include "board/epd.h"
-#include "board/tables.h"
-#include "driver/modes.h"
-#include "search/hash.h"
+#include "core/settings.h"
 
 std::string analyse_file;
 int analyse_mode;
@@ -27,19 +24,11 @@ std::string pgn_source;
 std::string temp_file;
 int build_book;
 int max_book_moves;
-int epd_mode;
 std::string tb_dir;
 int perft_depth;
 int eval_mode;
 int bench_mode;
 std::string fen;
-
-int search_depth;
-int search_time;
-int use_books;
-
-std::ofstream report;
-int report_open = 0;
 
 void ResetOptions() {
   analyse_file.clear();
@@ -256,47 +245,5 @@ int ShowHelp(const char* argv0) {
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) std::cout.write(buffer, (std::streamsize)got);
   std::fclose(f);
   std::cout.flush();
-  return 0;
-}
-
-int QuelmMain(int argc, const char* const* argv) {
-  std::remove("evaluate.debug");
-  ResetOptions();
-  for (int i = 0; i < argc; i++) std::cout << argv[i] << std::endl;
-
-  ParseResult parsed = ParseOptions(argc, argv);
-  if (parsed == PARSE_HELP) return ShowHelp(argc > 0 ? argv[0] : nullptr);
-  if (parsed == PARSE_ERROR) return 1;
-
-  if (build_book) {
-    InitHT(17);
-    InitTables();
-    RunBuildBook();
-    return 0;
-  }
-  if (!pgn_source.empty()) {
-    InitHT(17);
-    InitTables();
-    RunConvertPgn();
-    return 0;
-  }
-  if (perft_depth || eval_mode || bench_mode) {
-    InitHT(hash_size);
-    InitTables();
-    if (perft_depth) return RunPerft();
-    if (eval_mode) return RunEval();
-    return RunBench();
-  }
-  InitHT(hash_size);
-  InitTables();
-  RunInitTB();
-  if (analyse_mode && !analyse_file.empty()) {
-    RunAnalyseEpd();
-    return 0;
-  }
-  if (xboard_mode) {
-    SetInitialPosition();
-    RunXboard();  // never returns
-  }
   return 0;
 }

@@ -1,6 +1,5 @@
-// Command-line options, search settings, the report stream and the program entry.
+// Command-line options: their settings, the parser and the help text.
 #pragma once
-#include <fstream>
 #include <string>
 
 // Option settings.
@@ -16,22 +15,12 @@ extern std::string pgn_source;
 extern std::string temp_file;
 extern int build_book;
 extern int max_book_moves;
-extern int epd_mode;
 extern std::string tb_dir;
 // Extra modes for users and for testing the engine.
 extern int perft_depth;  // 0 = no perft run
 extern int eval_mode;
 extern int bench_mode;
 extern std::string fen;
-
-// Search settings, changed later by the xboard interpreter.
-extern int search_depth;
-extern int search_time;
-extern int use_books;
-
-// The analysis report; only the EPD analysis opens it.
-extern std::ofstream report;
-extern int report_open;
 
 enum ParseResult { PARSE_RUN, PARSE_HELP, PARSE_ERROR };
 
@@ -41,5 +30,3 @@ void ResetOptions();
 ParseResult ParseOptions(int argc, const char* const* argv);
 // Shows the help file; returns the exit status.
 int ShowHelp(const char* argv0);
-// The whole program: start-up, options, mode dispatch.
-int QuelmMain(int argc, const char* const* argv);

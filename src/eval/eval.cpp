@@ -6,7 +6,9 @@
 #include "board/tables.h"
 #include "eval/pawns.h"
 #include "eval/psq.h"
-#include "search/hash.h"
+#include "core/score.h"
+#include "core/stats.h"
+#include "eval/pawn_hash.h"
 
 int lazy_margin = 2000;
 

@@ -1,7 +1,7 @@
 // Everything that depends on the pawns alone: file masks, structure score,
 // king shelter and passed pawns, cached per pawn configuration.
 #pragma once
-#include "search/hash.h"
+#include "eval/pawn_hash.h"
 
 // Bit f set when the side has a pawn on file f; left by the last evaluation.
 extern int w_pawn_files;

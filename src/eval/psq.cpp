@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "board/game.h"
+#include "game/game_record.h"
 #include "board/position.h"
 
 bool develop_flag;

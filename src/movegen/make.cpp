@@ -2,12 +2,11 @@
 
 #include <iostream>
 
-#include "board/game.h"
+#include "board/move_text.h"
 #include "board/tables.h"
-#include "driver/assert.h"
+#include "core/assert.h"
 #include "movegen/attacks.h"
 #include "movegen/movegen.h"
-#include "search/search.h"
 
 StateRecord ply_state[MAX_PLY];
 StateRecord game_state[MAX_GAME_MOVES];
@@ -60,10 +59,13 @@ void RestoreGameState(int n) {
 // A king is never captured in correct operation; say so with the line that
 // led here and stop. Both colours stop: going on would leave a board without
 // one king.
+static void (*line_printer)(int ply) = nullptr;
+
+void SetLinePrinter(void (*printer)(int ply)) { line_printer = printer; }
+
 [[noreturn]] static void CapturedKing(int ply) {
   std::cout << "Captured king !" << std::endl;
-  int last = ply < PV_ROWS ? ply : PV_ROWS - 1;
-  for (int i = 0; i <= last; i++) PrintMove(current_line[i]);
+  if (line_printer) line_printer(ply);
   std::cout << std::endl;
   AssertFailed("false", __FILE__, __LINE__);
 }

@@ -44,6 +44,10 @@ void UpdateHashKeys(Move move, int wtm);
 // Takes back MakeMove(move, ply, wtm) exactly.
 void UnmakeMove(Move move, int ply, int wtm);
 
+// Prints the line of moves that led to the given ply, for the diagnostic of a
+// captured king; the search, which keeps that line, installs it.
+void SetLinePrinter(void (*printer)(int ply));
+
 // The legal moves of side wtm in the order of GenerateMoves. A capture of the
 // king is never made nor returned, so a position in which the side to move
 // could take the enemy king (refused by PositionIsValid) cannot reach the

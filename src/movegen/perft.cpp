@@ -1,13 +1,7 @@
 #include "movegen/perft.h"
 
-#include <chrono>
-#include <iostream>
 
-#include "board/epd.h"
-#include "board/game.h"
 #include "board/tables.h"
-#include "driver/modes.h"
-#include "driver/options.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
 #include "movegen/movegen.h"
@@ -55,19 +49,7 @@ uint64_t Perft(int depth, int wtm) {
 }
 
 
-int RunPerft() {
-  if (fen.empty()) SetInitialPosition();
-  else ReadEpd(fen.c_str());
-  const int wtm = pos.wtm;
-  const int depth = perft_depth;
-
-  if (const char* problem = PositionProblem(wtm)) {
-    std::cout << "Illegal position : " << problem << std::endl;
-    std::cout << "Nodes searched: 0" << std::endl;
-    return 1;
-  }
-
-  const auto start = std::chrono::steady_clock::now();
+uint64_t PerftDivide(int depth, int wtm, const std::function<void(Move, uint64_t)>& each) {
   Move* end = GenerateLegalMoves(move_stack, wtm);
   uint64_t total = 0;
   for (Move* m = move_stack; m < end; m++) {
@@ -79,12 +61,7 @@ int RunPerft() {
       UnmakeMove(*m, 0, wtm);
     }
     total += nodes;
-    std::cout << CoordinateText(*m) << ": " << nodes << std::endl;
+    each(*m, nodes);
   }
-  const auto elapsed = std::chrono::steady_clock::now() - start;
-  const long long us = std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
-  const unsigned long long nps = us > 0 ? (unsigned long long)(total * 1000000.0 / us) : 0;
-  std::cout << "Nodes searched: " << total << std::endl;
-  std::cout << "Time: " << us / 1000 << " ms, " << nps << " nodes/second" << std::endl;
-  return 0;
+  return total;
 }

@@ -6,15 +6,12 @@
 #include <cstring>
 #include <iostream>
 
-#include "driver/assert.h"
+#include "core/assert.h"
+#include "eval/pawn_hash.h"
 
-SearchStats stats;
 HashEntry* hash_table = nullptr;
 uint32_t hash_buckets = 0;
 uint32_t hash_mask = 0;
-PawnEntry pawn_table[PAWN_ENTRIES];
-
-static constexpr int64_t PAWN_TABLE_BYTES = (int64_t)sizeof(PawnEntry) * PAWN_ENTRIES;
 
 // Half the physical memory: with overcommit a huge allocation "succeeds" and the
 // clearing memset is what fails, by killing the process, so ask before that.
@@ -184,35 +181,3 @@ void StoreHT(int score, int flag, int depth, Move move) {
   }
   FillEntry(target, key, age, stored_depth, flag, move, score);
 }
-
-// An unused slot never matches, not even the pawnless key 0: its zero shelter
-// values would be wrong for a position without pawns.
-PawnEntry* ProbePawnHash() {
-  uint64_t key = pos.pawn_hash_key;
-  PawnEntry* slot = &pawn_table[key & (PAWN_ENTRIES - 1)];
-  if (PawnSlotUsed(*slot) && slot->key == key) {
-    stats.pawn_hits++;
-    return slot;
-  }
-  stats.pawn_misses++;
-  return nullptr;
-}
-
-void StorePawnHash(const PawnEntry& entry) {
-  uint64_t key = pos.pawn_hash_key;
-  PawnEntry* slot = &pawn_table[key & (PAWN_ENTRIES - 1)];
-  if (PawnSlotUsed(*slot)) stats.pawn_replaced++;
-  std::memmove(slot, &entry, sizeof(PawnEntry));
-  slot->key = key;
-  stats.pawn_stores++;
-}
-
-void ClearPawnHash() { std::memset(pawn_table, 0, sizeof pawn_table); }
-
-int CountPawnEntries() {
-  int used = 0;
-  for (const PawnEntry& e : pawn_table) used += PawnSlotUsed(e);
-  return used;
-}
-
-void ClearStats() { std::memset(&stats, 0, sizeof stats); }

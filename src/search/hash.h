@@ -1,13 +1,10 @@
-// Transposition table, pawn hash table, score scale and search statistics.
+// The transposition table.
 #pragma once
 #include <cstdint>
 
 #include "board/position.h"
-
-// Score scale: thousandths of a pawn from the side to move's view.
-constexpr int MATE = 327670;
-constexpr int INF_SCORE = 327680;
-constexpr int MATE_BOUND = 320000;
+#include "core/score.h"
+#include "core/stats.h"
 
 // Bound flags; 0 marks an empty slot.
 constexpr int FAIL_LOW = 1;
@@ -40,45 +37,11 @@ inline bool EntryMatches(const HashEntry& e, uint64_t key) {
 }
 void FillEntry(HashEntry* e, uint64_t key, int age, int depth, int flag, Move move, int score);
 
-#pragma pack(push, 1)
-struct PawnEntry {
-  uint64_t key;
-  uint32_t files;
-  int16_t score;
-  int16_t shelter_bk;
-  int16_t shelter_wk;
-  int16_t shelter_bq;
-  int16_t shelter_wq;
-  Bitboard passed;
-};
-#pragma pack(pop)
-static_assert(sizeof(PawnEntry) == 30, "PawnEntry is 30 bytes");
 
-constexpr int PAWN_ENTRIES = 262144;
-
-// The counters that grow with search effort are 64-bit: a long analysis or a
-// whole test-suite run passes 2^31 probes.
-struct SearchStats {
-  int64_t nodes;
-  int64_t qnodes;
-  int bm_identified;
-  int bm_unrecognized;
-  int bm_found;
-  int positions;
-  int time_taken;
-  int64_t hash_probes;
-  int64_t hash_hits;
-  int64_t pawn_stores;
-  int64_t pawn_replaced;
-  int64_t pawn_hits;
-  int64_t pawn_misses;
-};
-extern SearchStats stats;
 
 extern HashEntry* hash_table;  // 2 * hash_buckets entries; nullptr only if no table could be had
 extern uint32_t hash_buckets;
 extern uint32_t hash_mask;
-extern PawnEntry pawn_table[PAWN_ENTRIES];
 
 constexpr int MIN_HASH_BITS = 17;
 constexpr int MAX_HASH_BITS = 25;
@@ -100,14 +63,3 @@ uint64_t HashAllocLimit();
 void ClearHT();
 int ProbeHT(int alpha, int beta, int depth, int* score, Move* move);
 void StoreHT(int score, int flag, int depth, Move move);
-
-// The matching entry of the current pawn configuration, or nullptr.
-PawnEntry* ProbePawnHash();
-void StorePawnHash(const PawnEntry& entry);
-void ClearPawnHash();
-// A slot is used when its key or its score is non-zero.
-inline bool PawnSlotUsed(const PawnEntry& e) { return e.key != 0 || e.score != 0; }
-// Number of used slots (the table has PAWN_ENTRIES).
-int CountPawnEntries();
-
-void ClearStats();

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
-#include "driver/assert.h"
+#include "core/assert.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
 #include "search/hash.h"
-#include "search/hashlist.h"
+#include "game/repetition.h"
 #include "search/order.h"
 #include "search/search.h"
 

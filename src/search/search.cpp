@@ -6,15 +6,14 @@
 #include <cstring>
 
 #include "board/tables.h"
-#include "driver/input.h"
 #include "eval/eval.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
 #include "movegen/movegen.h"
 #include "search/hash.h"
-#include "search/hashlist.h"
+#include "game/repetition.h"
 #include "search/order.h"
-#include "tablebases/tb.h"
+#include "tablebases/tablebases.h"
 
 Move pv[PV_ROWS][PV_ROWS];
 int pv_length[PV_ROWS];
@@ -25,6 +24,10 @@ int first_free[PV_ROWS];
 
 int time_budget;
 int last_clock;
+
+static void (*poll_hook)() = nullptr;
+
+void SetPollHook(void (*hook)()) { poll_hook = hook; }
 
 int ReadClock() {
   timespec ts;
@@ -38,7 +41,7 @@ bool TimeUp() {
     time_budget -= now - last_clock;
     last_clock = now;
     if (time_budget < 1) return true;
-    PollInput();
+    if (poll_hook) poll_hook();
   }
   return time_budget < 1;
 }
@@ -325,14 +328,14 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   int* scores = move_scores + start;
 
   if (!in_check) {
-    // Step 13.1. Captures and queen promotions, by exchange value and history.
+    // Step 12.1. Captures and queen promotions, by exchange value and history.
     Move* end = GenerateCaptures(list, wtm);
     int n = (int)(end - list);
     node.list_end = start + n;
     ScoreCaptures(list, end, scores, wtm);
     SortMoves(list, scores, n);
 
-    // Step 13.2. Winning and even captures.
+    // Step 12.2. Winning and even captures.
     for (int i = 0; i < n && scores[i] >= 1; i++) {
       Move m = list[i];
       if (m == hm || m == cm || m == im) continue;
@@ -342,7 +345,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       list[i] = 0;
     }
 
-    // Steps 13.3 - 13.5. Killers.
+    // Steps 12.3 - 12.5. Killers.
     ClearKillers(ply + 1);
     Move k1 = Killer1(ply);
     if (k1 == hm || k1 == im || k1 == cm) k1 = 0;
@@ -359,7 +362,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       if (r == TRY_CUTOFF) return beta;
     }
 
-    // Step 13.6. Everything else by history.
+    // Step 12.6. Everything else by history.
     Move* quiet_end = GenerateNonCaptures(end, wtm);
     HistoryScores(end, quiet_end, scores + n, wtm);
     n = (int)(quiet_end - list);
@@ -377,10 +380,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       }
     }
 
-    // Step 13.7. Stalemate.
+    // Step 12.7. Stalemate.
     if (node.count == 0) return 0;
 
-    // Steps 13.8 - 13.9. Store the result.
+    // Steps 12.8 - 12.9. Store the result.
     if (node.best > alpha) {
       StoreHT(node.best, EXACT, depth, node.best_move);
       RecordKiller(node.best_move, ply);
@@ -392,7 +395,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     return node.best;
   }
 
-  // Step 14. In check: the evasions.
+  // Step 13. In check: the evasions.
   Move* end = GenerateCheckEvasions(list, wtm);
   int n = (int)(end - list);
   if (n == 0) return -(MATE - 10 * ply);

@@ -36,6 +36,9 @@ int ReadClock();
 // Every 2048 nodes: charge the elapsed time and poll the input. True when the
 // search must stop.
 bool TimeUp();
+// The input poll that TimeUp calls; the program's main loop installs it. The
+// poll may lower time_budget below 1 to stop the search.
+void SetPollHook(void (*hook)());
 
 int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok);
 int Quiesce(int alpha, int beta, int ply, int depth, int wtm);

@@ -1,3 +1,4 @@
+#include "core/settings.h"
 #include "driver/input.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+#include "core/settings.h"
 #include "driver/options.h"
 
 #include <unistd.h>
@@ -8,7 +9,7 @@
 #include <iterator>
 #include <vector>
 
-#include "driver/assert.h"
+#include "core/assert.h"
 #include "test_util.h"
 
 namespace {

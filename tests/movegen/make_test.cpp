@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "board/game.h"
+#include "board/move_text.h"
 #include "board/tables.h"
 #include "movegen/attacks.h"
 #include "movegen/position_check.h"

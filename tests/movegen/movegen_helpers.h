@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "board/game.h"
+#include "board/move_text.h"
 #include "board/epd.h"
 #include "board/position.h"
 #include "movegen/make.h"

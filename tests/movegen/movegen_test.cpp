@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "board/game.h"
+#include "board/move_text.h"
 #include "movegen/attacks.h"
 #include "movegen/position_check.h"
 #include "movegen_helpers.h"

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <sstream>
 
-#include "board/game.h"
-#include "driver/options.h"
+#include "game/game_record.h"
+#include "core/settings.h"
 #include "eval/eval.h"
 #include "movegen/make.h"
-#include "search/analyse.h"
+#include "search/iterate.h"
 #include "search/hash.h"
-#include "search/hashlist.h"
+#include "game/repetition.h"
 #include "search/order.h"
 #include "search/rootmove.h"
 #include "test_util.h"

@@ -1,4 +1,4 @@
-#include "driver/assert.h"
+#include "core/assert.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -4,11 +4,11 @@
 
 #include "board/epd.h"
 #include "board/position.h"
-#include "driver/modes.h"
+#include "core/score.h"
+#include "driver/tools.h"
 #include "driver/options.h"
 #include "eval/eval.h"
 #include "eval/psq.h"
-#include "search/hash.h"
 
 static void PrintRow(const char* name, int white, int black) {
   char line[80];

@@ -5,10 +5,10 @@
 #include <iostream>
 
 #include "board/epd.h"
-#include "board/game.h"
-#include "driver/modes.h"
-#include "driver/options.h"
-#include "search/analyse.h"
+#include "game/game_record.h"
+#include "core/settings.h"
+#include "driver/tools.h"
+#include "search/iterate.h"
 #include "search/hash.h"
 #include "search/search.h"
 

@@ -1,12 +1,14 @@
-#include "search/analyse.h"
+#include "search/iterate.h"
 
 #include <iostream>
 
 #include "board/epd.h"
-#include "board/game.h"
+#include "game/game_record.h"
 #include "book/book.h"
-#include "driver/input.h"
-#include "driver/options.h"
+#include "board/move_text.h"
+#include "core/report.h"
+#include "core/settings.h"
+#include "game/notation.h"
 #include "eval/psq.h"
 #include "movegen/position_check.h"
 #include "search/hash.h"

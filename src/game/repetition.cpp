@@ -1,7 +1,7 @@
-#include "search/hashlist.h"
+#include "game/repetition.h"
 
 #include "board/position.h"
-#include "driver/assert.h"
+#include "core/assert.h"
 
 HashListEntry hash_list[HASH_LIST_BUCKETS];
 

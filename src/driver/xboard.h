@@ -11,7 +11,6 @@ extern int level_base;        // base time of the last "level", seconds
 extern double level_increment;  // increment of the last "level", seconds (may be fractional)
 extern int post_mode;
 extern int ponder_enabled;
-extern int position_edited;   // the position came from edit mode or "setboard"
 
 // Runs one line of the protocol (without its line end).
 void ExecuteCommand(const char* line);

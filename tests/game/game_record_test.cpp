@@ -1,9 +1,10 @@
-#include "board/game.h"
+#include "game/game_record.h"
 
 #include <cstring>
 
+#include "game/notation.h"
 #include "movegen/make.h"
-#include "search/hashlist.h"
+#include "game/repetition.h"
 #include "test_util.h"
 
 namespace {
@@ -117,28 +118,6 @@ TEST_F(Game, FullRecordForgetsItsOldestMove) {
   // 76 moves were forgotten: the board is where move 76 left it (1100 % 4 == 0, 76 % 4 == 0).
   EXPECT_EQ(pos.hash_key, start.hash_key);
   EXPECT_EQ(pos.sq[G1], KNIGHT);
-}
-
-TEST_F(Game, MoveTexts) {
-  const struct {
-    Move move;
-    const char* text;
-  } cases[] = {
-    {MakeMoveWord(G1, F3, KNIGHT), "Nf3 "},
-    {MakeMoveWord(E4, D5, PAWN, PAWN), "exd5 "},
-    {MakeMoveWord(E7, E8, PAWN, 0, QUEEN), "e8Q "},
-    {MakeMoveWord(D7, E8, PAWN, ROOK, QUEEN), "dxe8Q "},
-    {MakeMoveWord(E1, G1, KING), "Kg1 "},
-    {MakeMoveWord(D1, H7, QUEEN, ROOK), "Qxh7 "},
-    {MakeMoveWord(E2, E4, 7), "wrong piece type"},
-    {MakeMoveWord(E7, E8, PAWN, 0, 6), "wrong piece type to promote to"},
-  };
-  for (const auto& c : cases) EXPECT_STREQ(MoveText(c.move), c.text);
-  EXPECT_EQ(CaptureOutput([] { PrintMove(MakeMoveWord(D1, H7, QUEEN, ROOK)); }), "Qxh7(R) ");
-  EXPECT_EQ(CaptureOutput([] { PrintMove(MakeMoveWord(E4, D5, PAWN, PAWN)); }), "exd5(p) ");
-  EXPECT_EQ(CaptureOutput([] { PrintMove(MakeMoveWord(B7, A8, PAWN, ROOK, KNIGHT)); }), "bxa8N(R) ");
-  Move list[3] = {MakeMoveWord(G1, F3, KNIGHT), MakeMoveWord(E1, G1, KING), 0};
-  EXPECT_EQ(CaptureOutput([&] { PrintMoveList(list); }), "Nf3 Kg1 ");
 }
 
 TEST_F(Game, CheckAndMateSigns) {

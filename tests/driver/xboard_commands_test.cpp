@@ -1,9 +1,10 @@
-#include "driver/command_line.h"
+#include "driver/xboard.h"
 
 #include <string>
 #include <vector>
 
-#include "board/game.h"
+#include "game/game_record.h"
+#include "core/settings.h"
 #include "driver/input.h"
 #include "driver/options.h"
 #include "search/hash.h"

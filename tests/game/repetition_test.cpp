@@ -1,4 +1,4 @@
-#include "search/hashlist.h"
+#include "game/repetition.h"
 
 #include <unistd.h>
 
@@ -119,7 +119,7 @@ TEST_F(RepetitionDeathTest, PopOfEmptyBucketAsserts) {
         dup2(STDERR_FILENO, STDOUT_FILENO);
         Pop(0x43);
       },
-      testing::ExitedWithCode(255), "Error in file .*hashlist.cpp in line [0-9]+ \nhle.n");
+      testing::ExitedWithCode(255), "Error in file .*repetition.cpp in line [0-9]+ \nhle.n");
 }
 
 }  // namespace

@@ -1,18 +1,20 @@
-#include "driver/command_line.h"
+#include "driver/xboard.h"
 
 #include <cmath>
 #include <cstring>
 #include <iostream>
 
 #include "board/epd.h"
-#include "board/game.h"
+#include "game/game_record.h"
 #include "driver/input.h"
-#include "driver/modes.h"
+#include "board/move_text.h"
+#include "core/settings.h"
 #include "driver/options.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
 #include "movegen/position_check.h"
-#include "search/analyse.h"
+#include "search/iterate.h"
+#include "eval/pawn_hash.h"
 #include "search/hash.h"
 #include "search/rootmove.h"
 #include "search/search.h"
@@ -25,7 +27,6 @@ int level_base;
 double level_increment;
 int post_mode = 1;
 int ponder_enabled;
-int position_edited;
 
 namespace {
 
@@ -400,4 +401,3 @@ void ExecuteCommand(const char* line) {
   // Anything else ("accepted", "result", "name", "computer", ...) is ignored.
 }
 
-void RunXboard() { MainLoop(); }

@@ -1,0 +1,4 @@
+#include "core/report.h"
+
+std::ofstream report;
+int report_open = 0;

@@ -1,0 +1,17 @@
+// Settings read by the search and written by the program's modes: the
+// command-line options and the xboard interpreter set them.
+#pragma once
+
+// A fixed iteration limit (above 2 it replaces the clock), 0 = none.
+extern int search_depth;
+// A fixed time per move in hundredths of a second, 0 = none.
+extern int search_time;
+// 1 when the opening books are consulted before searching.
+extern int use_books;
+// 1 when the analysis report gets one EPD result line per position.
+extern int epd_mode;
+// 1 while the interpreter analyses: the search then never stops on its own.
+extern int analyze_mode;
+// 1 when the position came from edit mode or "setboard": the master opening
+// book, which follows games from the initial position, is not consulted.
+extern int position_edited;

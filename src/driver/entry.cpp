@@ -1,0 +1,69 @@
+#include "driver/entry.h"
+
+#include <cstdio>
+#include <iostream>
+
+#include "board/epd.h"
+#include "board/tables.h"
+#include "book/book.h"
+#include "book/book_builder.h"
+#include "book/pgn.h"
+#include "driver/epd_suite.h"
+#include "driver/input.h"
+#include "driver/options.h"
+#include "driver/tools.h"
+#include "learn/learn.h"
+#include "search/hash.h"
+#include "search/search.h"
+#include "search/search_memory.h"
+#include "tablebases/tablebases.h"
+
+void ConnectLayers() {
+  InitSearch();
+  SetPollHook(PollInput);
+}
+
+int QuelmMain(int argc, const char* const* argv) {
+  std::remove("evaluate.debug");
+  ResetOptions();
+  ConnectLayers();
+  for (int i = 0; i < argc; i++) std::cout << argv[i] << std::endl;
+
+  ParseResult parsed = ParseOptions(argc, argv);
+  if (parsed == PARSE_HELP) return ShowHelp(argc > 0 ? argv[0] : nullptr);
+  if (parsed == PARSE_ERROR) return 1;
+
+  if (build_book) {
+    InitHT(17);
+    InitTables();
+    BuildBook(temp_file.c_str(), "book.bin", "index.dat");
+    return 0;
+  }
+  if (!pgn_source.empty()) {
+    InitHT(17);
+    InitTables();
+    ConvertPgn(pgn_source.c_str(), temp_file.c_str(), max_book_moves);
+    return 0;
+  }
+  if (perft_depth || eval_mode || bench_mode) {
+    InitHT(hash_size);
+    InitTables();
+    if (perft_depth) return RunPerft();
+    if (eval_mode) return RunEval();
+    return RunBench();
+  }
+  InitHT(hash_size);
+  InitTables();
+  InitTB(tb_dir.c_str());
+  if (analyse_mode && !analyse_file.empty()) {
+    AnalyseEpd(analyse_file.c_str(), out_file.c_str(), max_time, max_ply, tag.c_str());
+    return 0;
+  }
+  if (xboard_mode) {
+    SetInitialPosition();
+    OpenBook("book.bin", "index.dat");
+    OpenLearning("learn.txt", "learn.bin");
+    MainLoop();  // never returns
+  }
+  return 0;
+}

@@ -1,4 +1,0 @@
-#include "tablebases/tb.h"
-
-// No probing code is linked in: the tables never answer.
-int ProbeTB(int, int*) { return 0; }
