@@ -1,4 +1,5 @@
-// Edit mode: the position set-up dialogue of the protocol.
+#include "driver/edit_mode.h"
+
 #include <cctype>
 #include <cstdlib>
 #include <cstring>

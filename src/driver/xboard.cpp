@@ -6,6 +6,7 @@
 
 #include "board/epd.h"
 #include "game/game_record.h"
+#include "driver/edit_mode.h"
 #include "driver/input.h"
 #include "board/move_text.h"
 #include "core/settings.h"

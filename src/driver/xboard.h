@@ -1,4 +1,4 @@
-// The xboard command interpreter and edit mode.
+// The xboard command interpreter.
 #pragma once
 #include "board/position.h"
 
@@ -28,6 +28,3 @@ void AnswerDraw();
 void ParseLevel(const char* text);
 // The number formed by the first run of digits in the text; 0 without digits.
 int ReadNumber(const char* text);
-
-// The set-up dialogue after "edit", up to its closing ".".
-void EditMode();
