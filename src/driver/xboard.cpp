@@ -19,6 +19,7 @@
 #include "search/hash.h"
 #include "search/rootmove.h"
 #include "search/search.h"
+#include "search/time_control.h"
 
 int game_wtm = 1;
 int engine_side = 0;
@@ -257,11 +258,12 @@ void ParseLevel(const char* text) {
 }
 
 void SetupTime() {
-  int t = engine_side ? white_clock : black_clock;
-  if (t > 500) t -= 500;
-  t = GameLength() < 25 ? t / 40 : t / 28;
-  if (level_increment > 0 && t > level_increment * 300 + 100) t += (int)(level_increment * 100);
-  time_budget = t;
+  ClockState clock;
+  clock.own_clock = engine_side ? white_clock : black_clock;
+  clock.increment = level_increment;
+  clock.moves_to_go = 0;
+  clock.game_length = GameLength();
+  time_budget = MoveBudget(clock);
   std::cout << "Setup Time : " << level_increment << std::endl;
 }
 
