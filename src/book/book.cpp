@@ -1,6 +1,176 @@
 #include "book/book.h"
 
-// No book yet: nothing is opened and every probe misses.
-void OpenBook(const char*, const char*) {}
+#include <sys/stat.h>
 
-Move BookMove(int) { return 0; }
+#include <cstdio>
+#include <ctime>
+#include <iostream>
+#include <utility>
+#include <vector>
+
+#include "board/move_text.h"
+#include "board/tables.h"
+#include "core/settings.h"
+#include "game/game_record.h"
+#include "learn/learn.h"
+#include "movegen/make.h"
+
+namespace {
+
+// Room for the legal moves of any position the game can reach.
+constexpr int BOOK_MOVES = 1024;
+
+IndexEntry book_index[BOOK_CLUSTERS];
+FILE* book_file = nullptr;
+long long book_bytes = 0;  // the book file's length when it was opened
+std::vector<BookRecord> cluster;
+std::vector<unsigned char> cluster_bytes;
+long fixed_seed = -1;
+
+// The second generator of the choice: 15-bit values from a linear
+// congruential sequence seeded afresh at every probe.
+uint32_t Random15(uint32_t seed) {
+  seed = seed * 214013u + 2531011u;
+  return (seed >> 16) & 0x7FFF;
+}
+
+void CloseBook() {
+  if (book_file) std::fclose(book_file);
+  book_file = nullptr;
+  book_bytes = 0;
+  cluster.clear();
+}
+
+}  // namespace
+
+void OpenBook(const char* book_name, const char* index_name) {
+  CloseBook();
+  FILE* index_file = std::fopen(index_name, "rb");
+  if (!index_file) {
+    std::cout << "Cannot open index file" << std::endl;
+    return;
+  }
+  std::vector<unsigned char> bytes(INDEX_FILE_BYTES);
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), index_file);
+  std::fclose(index_file);
+  if (got != bytes.size()) {
+    std::cout << "Index file size isn't right" << std::endl;
+    return;
+  }
+  for (int i = 0; i < BOOK_CLUSTERS; i++) book_index[i] = DecodeIndexEntry(&bytes[i * INDEX_ENTRY_BYTES]);
+  book_file = std::fopen(book_name, "rb");
+  struct stat st;
+  if (!book_file || fstat(fileno(book_file), &st) != 0) {
+    CloseBook();
+    std::cout << "Cannot open index book " << std::endl;
+    return;
+  }
+  book_bytes = st.st_size;
+}
+
+const BookRecord* ReadCluster(uint64_t key, bool load) {
+  if (!load) {
+    for (const BookRecord& r : cluster)
+      if (r.hashcode == key) return &r;
+    return nullptr;
+  }
+  cluster.clear();
+  if (!book_file) return nullptr;
+  const int idx = ComputeIndex(key);
+  const IndexEntry e = book_index[idx];
+  // Any size the file really holds is loaded; an entry pointing elsewhere
+  // means a damaged index.
+  if (e.start < 0 || e.size < 0 || (long long)e.start + e.size > book_bytes) {
+    std::cout << "Too big opening book cluster" << std::endl;
+    return nullptr;
+  }
+  const size_t n = (size_t)e.size / BOOK_RECORD_BYTES;
+  if (n == 0) return nullptr;
+  cluster_bytes.resize(n * BOOK_RECORD_BYTES);
+  if (std::fseek(book_file, e.start, SEEK_SET) != 0 ||
+      std::fread(cluster_bytes.data(), 1, cluster_bytes.size(), book_file) != cluster_bytes.size()) {
+    std::cout << "there was some error reading an opening book cluster" << std::endl;
+    return nullptr;
+  }
+  // A record filed under another cluster can only come from a damaged file;
+  // no key of this position can match it, so it is left out.
+  size_t strays = 0;
+  cluster.reserve(n);
+  for (size_t i = 0; i < n; i++) {
+    BookRecord r = DecodeBookRecord(&cluster_bytes[i * BOOK_RECORD_BYTES]);
+    if (ComputeIndex(r.hashcode) == idx) cluster.push_back(r);
+    else strays++;
+  }
+  if (strays)
+    std::cout << "Damaged opening book : " << strays << " records of cluster " << idx
+              << " belong to other clusters and are ignored" << std::endl;
+  return nullptr;
+}
+
+void SortByScore(Move* moves, int* scores, int n) {
+  bool swapped = true;
+  while (swapped) {
+    swapped = false;
+    for (int i = 0; i + 1 < n; i++) {
+      if (scores[i] < scores[i + 1]) {
+        std::swap(scores[i], scores[i + 1]);
+        std::swap(moves[i], moves[i + 1]);
+        swapped = true;
+      }
+    }
+  }
+}
+
+int CountCandidates(const int* scores, int n) {
+  for (int j = 1; j < n; j++)
+    if (scores[j] + 100 <= scores[0] || scores[j] <= 3) return j;
+  return n;
+}
+
+void SetBookSeed(long seed) { fixed_seed = seed; }
+
+Move BookMove(int wtm) {
+  if (!book_file) return 0;
+  const uint64_t parent = pos.hash_key;
+  Move moves[BOOK_MOVES];
+  const int n = (int)(GenerateLegalMoves(moves, wtm) - moves);
+  ReadCluster(parent, true);
+  SaveState(0);
+
+  int scores[BOOK_MOVES] = {};
+  // The master book follows the game from the initial position, which an
+  // edited position did not come from.
+  if (!position_edited) {
+    int n_history;
+    const Move* history = GameMoves(&n_history);
+    ScoreMoves(history, n_history, moves, scores, n);
+  }
+  // The games won with a move, by the side that plays it, and only when won
+  // more than once.
+  for (int i = 0; i < n; i++) {
+    MakeMove(moves[i], 0, wtm);
+    const BookRecord* r = ReadCluster(BookKey(parent, pos.hash_key), false);
+    if (r) {
+      int wins = wtm ? r->white_wins : r->black_wins;
+      if (wins > 1) scores[i] += wins;
+    }
+    UnmakeMove(moves[i], 0, wtm);
+  }
+  SortByScore(moves, scores, n);
+  if (n == 0 || scores[0] <= 0) return 0;
+
+  std::cout << (analyze_mode ? "1.\t0\t0\t0\t0 Book moves : " : "Best book moves in this position : ");
+  for (int i = 0; i < n; i++) {
+    if (scores[i] == 0) continue;
+    PrintMove(moves[i]);
+    std::cout << "(" << scores[i] << ") ";
+  }
+  std::cout << std::endl;
+
+  const int k = CountCandidates(scores, n);
+  if (analyze_mode) return moves[0];
+  // Every candidate has about the same chance, whatever its score.
+  uint32_t seed = fixed_seed >= 0 ? (uint32_t)fixed_seed : (uint32_t)std::time(nullptr);
+  uint32_t r = Random32() + Random15(seed);
+  return moves[r % (uint32_t)k];
+}

@@ -1,8 +1,26 @@
-// The opening book in play: its index and the probe made before searching.
+// The opening book in play: its index, the cluster of the position probed,
+// and the move chosen from it before searching.
 #pragma once
 #include "board/position.h"
+#include "book/book_format.h"
 
-// Reads the index of the book; a missing or damaged book leaves play without one.
+// Reads the index file and opens the book file for the probes. Prints "Cannot
+// open index file", "Index file size isn't right" or "Cannot open index book "
+// and leaves play without a book when one of them fails.
 void OpenBook(const char* book_name, const char* index_name);
-// A book move for side wtm in the current position, or 0.
+// With load set, loads the cluster of the key (any size the book file really
+// holds) and returns nullptr; otherwise returns the loaded record of the key,
+// or nullptr.
+const BookRecord* ReadCluster(uint64_t key, bool load);
+// A book move for side wtm (1 White, 0 Black) in the current position, or 0.
 Move BookMove(int wtm);
+// Sorts moves and scores together, highest score first, keeping the order of
+// equal scores.
+void SortByScore(Move* moves, int* scores, int n);
+// How many of the sorted scores are candidates for the choice: the best, and
+// those after it that are above 3 and less than 100 below it, in a row.
+int CountCandidates(const int* scores, int n);
+
+// Tests fix the seed of the choice among candidates (taken from the clock
+// otherwise); a negative seed goes back to the clock.
+void SetBookSeed(long seed);
