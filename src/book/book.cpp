@@ -66,6 +66,9 @@ void OpenBook(const char* book_name, const char* index_name) {
     return;
   }
   book_bytes = st.st_size;
+  // Each probe reads its one cluster straight from the file, never a stale
+  // buffer of an earlier one.
+  std::setvbuf(book_file, nullptr, _IONBF, 0);
 }
 
 const BookRecord* ReadCluster(uint64_t key, bool load) {

@@ -10,6 +10,7 @@
 
 #include "board/epd.h"
 #include "board/move_text.h"
+#include "game/game_record.h"
 #include "movegen/make.h"
 
 namespace {
@@ -72,6 +73,21 @@ void HandBook::Write(const std::string& book_name, const std::string& index_name
   }
   WriteIndexFile(index_name, index);
   WriteBookFile(book_name, all);
+}
+
+bool StartGame(const std::string& moves) {
+  SetInitialPosition();
+  ResetGame(1);
+  std::istringstream words(moves);
+  for (std::string w; words >> w;) {
+    if (w.size() < 4) return false;
+    int promotion = 0;
+    if (w.size() > 4) promotion = w[4] == 'q' ? QUEEN : w[4] == 'r' ? ROOK : w[4] == 'b' ? BISHOP : KNIGHT;
+    int before = GameLength();
+    PlayMove(w[0] - 'a' + 8 * (w[1] - '1'), w[2] - 'a' + 8 * (w[3] - '1'), promotion);
+    if (GameLength() != before + 1) return false;
+  }
+  return true;
 }
 
 void WriteIndexFile(const std::string& name, const std::vector<IndexEntry>& entries) {

@@ -23,6 +23,10 @@ class HandBook {
 // current position; 0 when the move is not legal there.
 uint64_t KeyOfMove(const std::string& coordinates, int wtm);
 
+// A new game in the game record from the initial position, with the moves
+// given in coordinates ("e2e4 e7e5"); false when one of them is not played.
+bool StartGame(const std::string& moves);
+
 // The files themselves, for damaged books.
 void WriteIndexFile(const std::string& name, const std::vector<IndexEntry>& entries);
 void WriteBookFile(const std::string& name, const std::vector<BookRecord>& records);

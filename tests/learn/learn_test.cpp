@@ -25,19 +25,6 @@ void SetTime(const std::string& name, time_t seconds, long nanoseconds = 0) {
   ASSERT_EQ(utimensat(AT_FDCWD, name.c_str(), times, 0), 0) << name;
 }
 
-// The game from the initial position with the moves given in coordinates.
-void PlayGame(const std::string& moves) {
-  SetInitialPosition();
-  ResetGame(1);
-  std::istringstream words(moves);
-  for (std::string w; words >> w;) {
-    int promotion = w.size() > 4 ? (w[4] == 'q' ? QUEEN : w[4] == 'r' ? ROOK : w[4] == 'b' ? BISHOP : KNIGHT) : 0;
-    int before = GameLength();
-    PlayMove(w[0] - 'a' + 8 * (w[1] - '1'), w[2] - 'a' + 8 * (w[3] - '1'), promotion);
-    ASSERT_EQ(GameLength(), before + 1) << w;
-  }
-}
-
 struct Scored {
   std::string out;                    // what ScoreMoves printed
   std::map<std::string, int> scores;  // coordinates -> score, the scored moves only
@@ -45,7 +32,7 @@ struct Scored {
 
 // ScoreMoves on the legal moves after the game's moves, as the book probe calls it.
 Scored ScoreAfter(const std::string& moves) {
-  PlayGame(moves);
+  EXPECT_TRUE(StartGame(moves)) << moves;
   Move list[MAX_MOVES];
   int n = (int)(GenerateLegalMoves(list, game.wtm) - list);
   int scores[MAX_MOVES] = {};
