@@ -105,12 +105,26 @@ TEST(BookPlay, OpeningMovesComeFromTheBooksUntilTheyRunOut) {
   EXPECT_EQ(r[6].move, "e2e4");
   EXPECT_EQ(r[6].book_line, "Best book moves in this position : e4 (30000030) d4 (200) ");
 
-  // The next start reads the compiled tree.
-  out = PlayIn(dir.Path(), "new\nwhite\ngo\n");
+  // The next start reads the compiled tree. The initial position entered in
+  // edit mode gets the counts only, until "new".
+  std::string edit = "edit\n#\n";
+  const char* back_rank = "RNBQKBNR";
+  for (int colour = 0; colour < 2; colour++) {
+    for (int f = 0; f < 8; f++) {
+      edit += std::string(1, back_rank[f]) + (char)('a' + f) + (colour ? "8\n" : "1\n");
+      edit += std::string("P") + (char)('a' + f) + (colour ? "7\n" : "2\n");
+    }
+    if (!colour) edit += "c\n";
+  }
+  edit += ".\n";
+  out = PlayIn(dir.Path(), "new\nwhite\ngo\nnew\n" + edit + "white\ngo\nnew\nwhite\ngo\n");
   EXPECT_TRUE(Has(out, "Reading the master opening book from learn.bin\n3 nodes\n")) << out;
   r = Replies(out);
-  ASSERT_EQ(r.size(), 1u) << out;
+  ASSERT_EQ(r.size(), 3u) << out;
   EXPECT_EQ(r[0].move, "e2e4");
+  EXPECT_EQ(r[1].move, "d2d4");
+  EXPECT_EQ(r[1].book_line, "Best book moves in this position : d4 (200) e4 (30) ");
+  EXPECT_EQ(r[2].move, "e2e4");
 }
 
 TEST(BookPlay, MissingBooksLeavePlayToTheSearch) {
