@@ -77,6 +77,29 @@ struct Clusters {
   IndexEntry index[BOOK_CLUSTERS];
 };
 
+// The listing has 65536 lines: they are put together by hand, which is
+// several times faster than formatted printing.
+char* Append(char* out, const char* text) {
+  while (*text) *out++ = *text++;
+  return out;
+}
+
+char* Decimal(char* out, int64_t value) {
+  char digits[24];
+  int n = 0;
+  bool negative = value < 0;
+  uint64_t v = negative ? 0 - (uint64_t)value : (uint64_t)value;
+  do {
+    digits[n++] = (char)('0' + v % 10);
+    v /= 10;
+  } while (v);
+  if (negative) *out++ = '-';
+  while (n) *out++ = digits[--n];
+  return out;
+}
+
+char* Decimal(char* out, const char* text, int64_t value) { return Decimal(Append(out, text), value); }
+
 // stats.txt takes the failure messages of the writer; they also go to the
 // console, since a failed build must not look like a finished one.
 void Report(std::FILE* stats, const std::string& message) {
@@ -98,7 +121,12 @@ int WriteBook(Clusters& book, const char* book_name, const char* index_name, con
     int n = book.list[i].count;
     book.index[i].start = (int32_t)offset;
     book.index[i].size = BOOK_RECORD_BYTES * n;
-    if (stats) std::fprintf(stats, "\t%d start = %d size = %d\n", i, (int)offset, n);
+    if (stats) {
+      char line[64];
+      char* end = Decimal(Decimal(Decimal(Append(line, "\t"), i), " start = ", (int64_t)offset), " size = ", n);
+      *end++ = '\n';
+      std::fwrite(line, 1, (size_t)(end - line), stats);
+    }
     offset += (int64_t)BOOK_RECORD_BYTES * n;
     total += n;
     largest = std::max(largest, n);
@@ -182,6 +210,7 @@ int BuildBook(const char* temp_name, const char* book_name, const char* index_na
   BookList batch;
   if (!batch.Grow(BOOK_BATCH_RECORDS)) return out_of_memory("data");
   std::vector<unsigned char> bytes((size_t)BOOK_BATCH_RECORDS * TEMP_RECORD_BYTES);
+  std::vector<TempRecord> records(BOOK_BATCH_RECORDS);
 
   int64_t total = 0, unique = 0;
   int largest = 0;
@@ -194,14 +223,20 @@ int BuildBook(const char* temp_name, const char* book_name, const char* index_na
       return 1;
     }
     n = (int)(got / TEMP_RECORD_BYTES);  // a partial record at the end is left out
+    // The batch collapses to one record per key, in ascending key order:
+    // sorted first, so that each key is appended once instead of inserted.
+    for (int k = 0; k < n; k++) records[k] = DecodeTempRecord(&bytes[(size_t)k * TEMP_RECORD_BYTES]);
+    std::sort(records.begin(), records.begin() + n,
+              [](const TempRecord& x, const TempRecord& y) { return x.hashcode < y.hashcode; });
     batch.count = 0;
     for (int k = 0; k < n; k++) {
-      TempRecord t = DecodeTempRecord(&bytes[(size_t)k * TEMP_RECORD_BYTES]);
-      BookRecord* r = batch.FindOrInsert(t.hashcode);
+      BookRecord* r = batch.count && batch.data[batch.count - 1].hashcode == records[k].hashcode
+                          ? &batch.data[batch.count - 1]
+                          : batch.FindOrInsert(records[k].hashcode);
       if (!r) return out_of_memory("new_data");
-      if (t.result == 1)
+      if (records[k].result == 1)
         AddCapped(r->white_wins, 1);
-      else if (t.result == -1)
+      else if (records[k].result == -1)
         AddCapped(r->black_wins, 1);
       else
         AddCapped(r->draws, 1);

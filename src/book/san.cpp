@@ -5,7 +5,9 @@
 
 #include "board/epd.h"
 #include "board/move_text.h"
+#include "movegen/attacks.h"
 #include "movegen/make.h"
+#include "movegen/movegen.h"
 
 namespace {
 
@@ -25,15 +27,18 @@ Move NotValid(const char* token) {
 
 enum FromKind { FROM_SQUARE, FROM_RANK, FROM_FILE };
 
+bool Matches(Move m, FromKind kind, int from, int to, int piece, int promotion) {
+  if (To(m) != to || Piece(m) != piece) return false;
+  if (promotion && Promotion(m) != promotion) return false;
+  if (kind == FROM_SQUARE && from != -1 && From(m) != from) return false;
+  if (kind == FROM_RANK && Rank(From(m)) != from) return false;
+  if (kind == FROM_FILE && File(From(m)) != from) return false;
+  return true;
+}
+
 Move Find(const Move* list, FromKind kind, int from, int to, int piece, int promotion) {
-  for (const Move* m = list; *m; m++) {
-    if (To(*m) != to || Piece(*m) != piece) continue;
-    if (promotion && Promotion(*m) != promotion) continue;
-    if (kind == FROM_SQUARE && from != -1 && From(*m) != from) continue;
-    if (kind == FROM_RANK && Rank(From(*m)) != from) continue;
-    if (kind == FROM_FILE && File(From(*m)) != from) continue;
-    return *m;
-  }
+  for (const Move* m = list; *m; m++)
+    if (Matches(*m, kind, from, to, piece, promotion)) return *m;
   static const char* const what[] = {"Find move : can't find ", "Find move rank : can't find ",
                                      "Find move file : can't find "};
   PrintBoard();
@@ -60,6 +65,31 @@ int PromotionOf(const char* after, int to, int wtm) {
     case 'Q': case 'q': return QUEEN;
     default: return equals ? -1 : QUEEN;
   }
+}
+
+bool IsLegal(Move m, int wtm) {
+  if (Captured(m) == KING) return false;
+  MakeMove(m, LEGAL_PLY, wtm);
+  bool legal = !Attacked(wtm ? pos.w_king_sq : pos.b_king_sq, 1 - wtm);
+  UnmakeMove(m, LEGAL_PLY, wtm);
+  return legal;
+}
+
+// The first legal move of the side, in generation order, that the token's
+// reading describes. Only the moves that match are tried on the board; the
+// legal moves of the piece type are listed only for the report of a miss.
+Move Resolve(int wtm, FromKind kind, int from, int to, int piece, int promotion) {
+  Move moves[MAX_MOVES];
+  Move* end = GenerateNonCaptures(GenerateCaptures(moves, wtm), wtm);
+  SaveState(LEGAL_PLY);
+  for (Move* m = moves; m < end; m++)
+    if (Matches(*m, kind, from, to, piece, promotion) && IsLegal(*m, wtm)) return *m;
+  Move list[MAX_MOVES + 1];
+  int n = 0;
+  for (Move* m = moves; m < end; m++)
+    if (Piece(*m) == piece && IsLegal(*m, wtm)) list[n++] = *m;
+  list[n] = 0;
+  return Find(list, kind, from, to, piece, promotion);
 }
 
 }  // namespace
@@ -100,14 +130,6 @@ Move TestMove(const char* token, int wtm) {
       return NotValid(token);
   }
 
-  Move all[MAX_MOVES];
-  Move list[MAX_MOVES + 1];
-  Move* end = GenerateLegalMoves(all, wtm);
-  int n = 0;
-  for (Move* m = all; m < end; m++)
-    if (Piece(*m) == piece) list[n++] = *m;
-  list[n] = 0;
-
   if (s[0] == 'O' || s[0] == 'o') {
     // Check, mate and annotation marks may follow castling as any other move.
     int len = (int)std::strlen(s);
@@ -115,8 +137,8 @@ Move TestMove(const char* token, int wtm) {
     char lower[24];
     for (int i = 0; i < 24; i++) lower[i] = (char)(s[i] == 'O' ? 'o' : s[i]);
     int from = wtm ? E1 : E8;
-    if (!std::strcmp(lower, "o-o-o")) return FindMove(list, from, wtm ? C1 : C8, KING);
-    if (!std::strcmp(lower, "o-o")) return FindMove(list, from, wtm ? G1 : G8, KING);
+    if (!std::strcmp(lower, "o-o-o")) return Resolve(wtm, FROM_SQUARE, from, wtm ? C1 : C8, KING, 0);
+    if (!std::strcmp(lower, "o-o")) return Resolve(wtm, FROM_SQUARE, from, wtm ? G1 : G8, KING, 0);
     return NotValid(token);
   }
 
@@ -126,38 +148,38 @@ Move TestMove(const char* token, int wtm) {
       to = SquareOf(s[0], s[1]);
       promotion = PromotionOf(s + 2, to, wtm);
       if (promotion < 0) return NotValid(token);
-      return FindMove(list, -1, to, PAWN, promotion);
+      return Resolve(wtm, FROM_SQUARE, -1, to, PAWN, promotion);
     }
     const char* target = s[1] == 'x' ? s + 2 : s + 1;  // "exd5" or "ed5"
     if (!IsLetter(target[0]) || !IsDigit(target[1])) return NotValid(token);
     to = SquareOf(target[0], target[1]);
     promotion = PromotionOf(target + 2, to, wtm);
     if (promotion < 0) return NotValid(token);
-    return FindMoveFile(list, s[0] - 'a', to, PAWN, promotion);
+    return Resolve(wtm, FROM_FILE, s[0] - 'a', to, PAWN, promotion);
   }
 
   const char* t = s + 1;
   if (*t == 'x') t++;
   if (t[1] == 'x') {
     if (!IsLetter(t[2]) || !IsDigit(t[3])) return NotValid(token);
-    if (IsDigit(t[0])) return FindMoveRank(list, t[0] - '1', SquareOf(t[2], t[3]), piece);  // R1xe2
+    if (IsDigit(t[0])) return Resolve(wtm, FROM_RANK, t[0] - '1', SquareOf(t[2], t[3]), piece, 0);  // R1xe2
     if (!IsLetter(t[0])) return NotValid(token);
-    return FindMoveFile(list, t[0] - 'a', SquareOf(t[2], t[3]), piece);  // Nbxd7
+    return Resolve(wtm, FROM_FILE, t[0] - 'a', SquareOf(t[2], t[3]), piece, 0);  // Nbxd7
   }
   if (IsDigit(t[0])) {  // R1e2
     if (!IsLetter(t[1]) || !IsDigit(t[2])) return NotValid(token);
-    return FindMoveRank(list, t[0] - '1', SquareOf(t[1], t[2]), piece);
+    return Resolve(wtm, FROM_RANK, t[0] - '1', SquareOf(t[1], t[2]), piece, 0);
   }
   if (!IsLetter(t[0])) return NotValid(token);
   if (IsLetter(t[1])) {  // Nbd7
     if (!IsDigit(t[2])) return NotValid(token);
-    return FindMoveFile(list, t[0] - 'a', SquareOf(t[1], t[2]), piece);
+    return Resolve(wtm, FROM_FILE, t[0] - 'a', SquareOf(t[1], t[2]), piece, 0);
   }
   if (!IsDigit(t[1])) return NotValid(token);
   // Both from-file and from-rank, as when a third piece makes it necessary:
   // Ng1f3, Qh4xe1.
   const char* second = t[2] == 'x' ? t + 3 : t + 2;
   if (IsLetter(second[0]) && IsDigit(second[1]))
-    return FindMove(list, SquareOf(t[0], t[1]), SquareOf(second[0], second[1]), piece);
-  return FindMove(list, -1, SquareOf(t[0], t[1]), piece);  // Nf3, Nxe5
+    return Resolve(wtm, FROM_SQUARE, SquareOf(t[0], t[1]), SquareOf(second[0], second[1]), piece, 0);
+  return Resolve(wtm, FROM_SQUARE, -1, SquareOf(t[0], t[1]), piece, 0);  // Nf3, Nxe5
 }
