@@ -36,14 +36,12 @@ int QuelmMain(int argc, const char* const* argv) {
   if (build_book) {
     InitHT(17);
     InitTables();
-    BuildBook(temp_file.c_str(), "book.bin", "index.dat");
-    return 0;
+    return BuildBook(temp_file.c_str(), "book.bin", "index.dat");
   }
   if (!pgn_source.empty()) {
     InitHT(17);
     InitTables();
-    ConvertPgn(pgn_source.c_str(), temp_file.c_str(), max_book_moves);
-    return 0;
+    return ConvertPgn(pgn_source.c_str(), temp_file.c_str(), max_book_moves);
   }
   if (perft_depth || eval_mode || bench_mode) {
     InitHT(hash_size);
