@@ -136,3 +136,36 @@ TEST(BookPlay, MissingBooksLeavePlayToTheSearch) {
   ASSERT_EQ(r.size(), 1u) << out;
   EXPECT_TRUE(r[0].searched);
 }
+
+// A book built by the engine itself from a real database, with a master book
+// mark: the marked move is played, the database answers the next moves
+// without a search, and play goes on by searching once the book runs out.
+TEST(BookPlay, BookBuiltFromRealGames) {
+  InitEngineOnce();
+  ScratchDir dir("book_carlsen");
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  int status = -1;
+  std::string built = RunQuelm("-pgnsource " QUELM_TEST_DATA "/carlsen.pgn", "", &status);
+  EXPECT_EQ(status, 0);
+  built = RunQuelm("-buildbook", "", &status);
+  EXPECT_EQ(status, 0) << built;
+  ASSERT_EQ(chdir(here), 0);
+  WriteTextFile(dir / "learn.txt", "1. Nf3!!\n");
+
+  std::string out = PlayIn(dir.Path(), "new\nsd 3\nwhite\ngo\nd7d5\nh7h5\nbooks off\ng8f6\n");
+  std::vector<Reply> r = Replies(out);
+  ASSERT_EQ(r.size(), 4u) << out;
+  EXPECT_EQ(r[0].move, "g1f3");
+  EXPECT_EQ(r[0].book_line.rfind("Best book moves in this position : Nf3 (3", 0), 0u) << r[0].book_line;
+  EXPECT_FALSE(r[0].searched);
+  // 1. Nf3 d5 is in the database: answered from it.
+  EXPECT_NE(r[1].book_line, "");
+  EXPECT_FALSE(r[1].searched);
+  // 2... h5 is not: the engine searches, as it does with the books off.
+  EXPECT_EQ(r[2].book_line, "");
+  EXPECT_TRUE(r[2].searched);
+  EXPECT_EQ(r[3].book_line, "");
+  EXPECT_TRUE(r[3].searched);
+}
