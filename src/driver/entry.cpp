@@ -54,8 +54,7 @@ int QuelmMain(int argc, const char* const* argv) {
   InitTables();
   InitTB(tb_dir.c_str());
   if (analyse_mode && !analyse_file.empty()) {
-    AnalyseEpd(analyse_file.c_str(), out_file.c_str(), max_time, max_ply, tag.c_str());
-    return 0;
+    return AnalyseEpd(analyse_file.c_str(), out_file.c_str(), max_time, max_ply, tag.c_str());
   }
   if (xboard_mode) {
     SetInitialPosition();
