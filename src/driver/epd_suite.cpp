@@ -143,12 +143,18 @@ int Suite::Run(const char* epd_name, const char* report_name, const char* tag) {
   std::vector<SuiteLine> lines;
   SuiteLine line;
   while (ReadSuiteLine(epd, &line) && !EndsSuite(line)) lines.push_back(line);
+  bool read_error = std::ferror(epd);
+  std::fclose(epd);
+  // A directory opens but cannot be read: as good as missing.
+  if (read_error && lines.empty()) {
+    std::cout << "Cannot open file " << epd_name << std::endl;
+    return 1;
+  }
   int status = 0;
-  if (std::ferror(epd)) {
+  if (read_error) {
     std::cout << "Cannot read file " << epd_name << " beyond position " << lines.size() << std::endl;
     status = 1;
   }
-  std::fclose(epd);
   int total = (int)lines.size();
 
   not_found_.open(NOT_FOUND_FILE, std::ios::out | std::ios::trunc | std::ios::binary);

@@ -270,6 +270,11 @@ TEST_F(EpdSuite, ProgramFailsWhenFilesCannotBeOpened) {
   EXPECT_EQ(status, 1);
   EXPECT_TRUE(HasLine(out, "Cannot open file missing.epd")) << out;
   EXPECT_NE(access("notfound.epd", F_OK), 0) << "nothing is created";
+  ASSERT_EQ(mkdir("a_directory.epd", 0755), 0);
+  out = RunQuelm("-analyse a_directory.epd", "", &status);
+  EXPECT_EQ(status, 1);
+  EXPECT_TRUE(HasLine(out, "Cannot open file a_directory.epd")) << out;
+  EXPECT_NE(access("notfound.epd", F_OK), 0) << "nothing is created";
 
   // Neither the report nor "notfound.epd" can be written: the run goes on.
   WriteFile("suite.epd", MATE + " bm Kf1;\n");
