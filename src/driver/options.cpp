@@ -11,6 +11,7 @@
 #include <iostream>
 
 #include "core/settings.h"
+#include "tablebases/tablebases.h"
 
 std::string analyse_file;
 int analyse_mode;
@@ -44,7 +45,7 @@ void ResetOptions() {
   build_book = 0;
   max_book_moves = 12;
   epd_mode = 0;
-  tb_dir = "E:/tbs";
+  tb_dir = DEFAULT_TB_DIR;
   perft_depth = 0;
   eval_mode = 0;
   bench_mode = 0;

@@ -37,7 +37,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(temp_file, "temp.dat");
   EXPECT_EQ(max_book_moves, 12);
   EXPECT_EQ(epd_mode, 0);
-  EXPECT_EQ(tb_dir, "E:/tbs");
+  EXPECT_EQ(tb_dir, "/usr/share/gaviotatb/gtb4");
   EXPECT_EQ(build_book, 0);
   EXPECT_EQ(use_books, 1);
   EXPECT_EQ(search_depth, 0);

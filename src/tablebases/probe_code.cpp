@@ -1,0 +1,404 @@
+#include "tablebases/probe_code.h"
+
+#include <dirent.h>
+#include <gtb-probe.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "board/position.h"
+#include "tablebases/tablebases.h"
+
+namespace {
+
+// Gaviota names a table by the men of its two sides, each a king followed by
+// queens, rooks, bishops, knights and pawns ("kqk", "krpkr"); the stronger side
+// comes first, and one file holds both sides to move. Its compression scheme
+// is the file's last suffix: ".gtb.cp1" .. ".gtb.cp4".
+const int name_order[5] = {QUEEN, ROOK, BISHOP, KNIGHT, PAWN};
+const char name_letter[7] = {0, 'p', 'n', 'b', 'r', 'q', 'k'};
+constexpr int SCHEMES = 5;  // index = the library's scheme number; 0 (uncompressed) is not looked for
+constexpr int MAX_MEN = 5;   // the largest tables the library probes
+
+struct Table {
+  std::string name;
+  int counts[2][7];  // by side (0 first, 1 second) and piece type
+  bool present[2];
+};
+
+std::vector<Table> tables;                // table t is tables[t - 1]
+std::unordered_map<uint32_t, int> by_signature;  // signature key of the first side first -> t
+bool library_up = false;
+bool cache_on = false;
+const char** library_paths = nullptr;
+
+// Three bits per count; only signatures of at most MAX_MEN men are ever keyed.
+uint32_t SignatureKey(const int first[7], const int second[7]) {
+  uint32_t key = 0;
+  for (int type = PAWN; type <= QUEEN; type++) key = key << 3 | first[type];
+  for (int type = PAWN; type <= QUEEN; type++) key = key << 3 | second[type];
+  return key;
+}
+
+std::string SideName(const int counts[7]) {
+  std::string s = "k";
+  for (int type : name_order) s.append(counts[type], name_letter[type]);
+  return s;
+}
+
+// Men counts of a table name, or false when it is not a name of a table the
+// library could hold (letters in its order, two kings, 3 to 5 men).
+bool ParseTableName(const std::string& name, int counts[2][7]) {
+  for (int s = 0; s < 2; s++)
+    for (int t = 0; t < 7; t++) counts[s][t] = 0;
+  int side = -1, men = 0;
+  for (char c : name) {
+    if (c == 'k') {
+      if (++side > 1) return false;
+    } else {
+      if (side < 0) return false;
+      int type = 0;
+      while (type < 6 && name_letter[type] != c) type++;
+      if (type == 0 || type == 6) return false;
+      counts[side][type]++;
+    }
+    men++;
+  }
+  if (side != 1 || men < 3 || men > MAX_MEN) return false;
+  return SideName(counts[0]) + SideName(counts[1]) == name;
+}
+
+// "kqk.gtb.cp4" -> name "kqk", scheme 4; false for any other file name.
+bool SplitFileName(const std::string& file, std::string* name, int* scheme) {
+  size_t dot = file.find(".gtb.cp");
+  if (dot == std::string::npos || dot + 8 != file.size()) return false;
+  char digit = file[dot + 7];
+  if (digit < '1' || digit >= '0' + SCHEMES) return false;
+  *name = file.substr(0, dot);
+  *scheme = digit - '0';
+  return true;
+}
+
+bool ReadableFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::fclose(f);
+  return true;
+}
+
+std::string Trim(const std::string& s) {
+  size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(" \t");
+  return s.substr(b, e - b + 1);
+}
+
+void StopLibrary() {
+  if (cache_on) tbcache_done();
+  cache_on = false;
+  if (library_up) tb_done();
+  library_up = false;
+  if (library_paths) tbpaths_done(library_paths);
+  library_paths = nullptr;
+}
+
+struct Found {
+  std::string name;
+  int scheme;
+};
+
+}  // namespace
+
+int InitProbeCode(const char* directories) {
+  tables.clear();
+  by_signature.clear();
+
+  // The folders of the list, each searched for table files.
+  std::vector<std::string> folders;
+  std::vector<Found> found;
+  std::string list = directories ? directories : "";
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find_first_of(",;", start);
+    if (end == std::string::npos) end = list.size();
+    std::string folder = Trim(list.substr(start, end - start));
+    start = end + 1;
+    if (folder.empty()) continue;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) {
+      std::cout << "Tablebase folder not found : " << folder << std::endl;
+      continue;
+    }
+    folders.push_back(folder);
+    int n = 0;
+    while (dirent* e = readdir(dir)) {
+      Found f;
+      int counts[2][7];
+      std::string file = e->d_name;
+      if (!SplitFileName(file, &f.name, &f.scheme) || !ParseTableName(f.name, counts)) continue;
+      if (!ReadableFile(folder + "/" + file)) {
+        std::cout << "Tablebase file not readable : " << folder << "/" << file << std::endl;
+        continue;
+      }
+      found.push_back(f);
+      n++;
+    }
+    closedir(dir);
+    std::cout << "Tablebase folder : " << folder << " : " << n << " table files" << std::endl;
+  }
+
+  // The library reads one compression scheme: the one most tables were found
+  // in, and on a tie the higher scheme (4 is the library's default).
+  int per_scheme[SCHEMES] = {0};
+  for (const Found& f : found) per_scheme[f.scheme]++;
+  int scheme = SCHEMES - 1;
+  for (int s = SCHEMES - 1; s >= 1; s--)
+    if (per_scheme[s] > per_scheme[scheme]) scheme = s;
+
+  int most_men = 0;
+  for (const Found& f : found) {
+    if (f.scheme != scheme) continue;
+    Table t;
+    ParseTableName(f.name, t.counts);
+    uint32_t key = SignatureKey(t.counts[0], t.counts[1]);
+    if (by_signature.count(key)) continue;  // the first folder that has it wins
+    t.name = f.name;
+    t.present[0] = t.present[1] = true;
+    tables.push_back(t);
+    by_signature[key] = (int)tables.size();
+    if ((int)f.name.size() > most_men) most_men = (int)f.name.size();
+  }
+
+  StopLibrary();
+  if (tables.empty()) return 0;
+  int ignored = (int)found.size() - per_scheme[scheme];
+  std::cout << "Tablebases : " << tables.size() << " tables, compression scheme cp" << scheme;
+  if (ignored) std::cout << ", " << ignored << " files of other schemes ignored";
+  std::cout << std::endl;
+
+  library_paths = tbpaths_init();
+  for (const std::string& folder : folders) library_paths = tbpaths_add(library_paths, folder.c_str());
+  tb_init(0, scheme, library_paths);
+  library_up = tb_is_initialized();
+  if (!library_up) {
+    tables.clear();
+    by_signature.clear();
+    return 0;
+  }
+  return most_men;
+}
+
+void SetProbeCache(size_t bytes) {
+  if (cache_on) tbcache_done();
+  cache_on = false;
+  // The library keeps the cache memory itself; every byte goes to distance-to-mate blocks.
+  if (library_up) cache_on = tbcache_init(bytes, 0);
+}
+
+int FindTable(const int counts[10]) {
+  if (tables.empty()) return 0;
+  int white[7] = {0}, black[7] = {0};
+  int men = 2;
+  for (int type = PAWN; type <= QUEEN; type++) {
+    white[type] = counts[type - 1];
+    black[type] = counts[type + 4];
+    men += white[type] + black[type];
+  }
+  if (men > MAX_MEN) return 0;
+  for (int type = PAWN; type <= QUEEN; type++)
+    if (white[type] < 0 || black[type] < 0) return 0;
+  auto it = by_signature.find(SignatureKey(white, black));
+  if (it != by_signature.end()) return it->second;
+  it = by_signature.find(SignatureKey(black, white));
+  if (it != by_signature.end()) return -it->second;
+  return 0;
+}
+
+bool TablePresent(int table, int side) {
+  if (table < 1 || table > (int)tables.size() || side < 0 || side > 1) return false;
+  return tables[table - 1].present[side];
+}
+
+// The index lists the squares of the table's men, six bits each, in a fixed
+// order: the first side's king, the second side's king, then the first side's
+// men and the second side's, each by type in the order of the table's name.
+// Squares are in the table's terms: with the inversion flag the board is
+// turned over (square ^ 56), so that the first side always plays up the board.
+// Two facts that the squares alone cannot say use squares no such man can
+// stand on:
+//   - the pawn that may be taken en passant (on the fourth rank for the first
+//     side, the fifth for the second) is written on the first or eighth rank
+//     of its file;
+//   - a rook that may still castle is written on its own king's square
+//     (queen side) or on the other king's square (king side).
+// Bit 31 marks a position the index cannot describe.
+constexpr uint32_t INDEX_INVALID = 1u << 31;
+
+uint32_t TableIndex(int table, int side, const int* first_board, const int* second_board, int ep_square,
+                    int inversion, int castling) {
+  if (table < 1 || table > (int)tables.size()) return INDEX_INVALID;
+  const Table& t = tables[table - 1];
+  const int* boards[2] = {first_board, second_board};
+  int flip = inversion ? 56 : 0;
+  int squares[MAX_MEN], types[MAX_MEN], sides[MAX_MEN];
+  int n = 0;
+  for (int s = 0; s < 2; s++) {
+    int k = FindKing(boards[s]);
+    if (k == 127) return INDEX_INVALID;
+    squares[n] = k ^ flip, types[n] = KING, sides[n++] = s;
+  }
+  for (int s = 0; s < 2; s++) {
+    for (int type : name_order) {
+      int from = 0;
+      for (int i = 0; i < t.counts[s][type]; i++) {
+        int square = 127;
+        if (i == 0) {
+          square = FindPiece(boards[s], type);
+        } else {
+          for (int q = from; q < 64 && square == 127; q++)
+            if (boards[s][q] == type) square = q;
+        }
+        if (square == 127) return INDEX_INVALID;
+        from = square + 1;
+        squares[n] = square ^ flip, types[n] = type, sides[n++] = s;
+      }
+    }
+  }
+
+  // The pawn that has just moved two squares stands in front of the
+  // en-passant square and belongs to the side not to move.
+  if (ep_square >= 0 && ep_square < 64) {
+    int e = ep_square ^ flip;
+    int mover = 1 - side;  // the side that played the double step, in table terms
+    int pawn = mover == 0 ? e + 8 : e - 8;
+    bool right_rank = mover == 0 ? Rank(e) == 2 : Rank(e) == 5;
+    for (int i = 2; i < n && right_rank; i++)
+      if (types[i] == PAWN && sides[i] == mover && squares[i] == pawn) squares[i] = mover == 0 ? File(e) : 56 + File(e);
+  }
+
+  // Castling rights in table terms: the first side castles on rank 1.
+  int first_q = inversion ? CASTLE_BQ : CASTLE_WQ, first_k = inversion ? CASTLE_BK : CASTLE_WK;
+  int second_q = inversion ? CASTLE_WQ : CASTLE_BQ, second_k = inversion ? CASTLE_WK : CASTLE_BK;
+  for (int s = 0; s < 2; s++) {
+    int home = s == 0 ? 0 : 56;
+    if (squares[s] != home + E1) continue;
+    bool q_right = castling & (s == 0 ? first_q : second_q);
+    bool k_right = castling & (s == 0 ? first_k : second_k);
+    for (int i = 2; i < n; i++) {
+      if (types[i] != ROOK || sides[i] != s) continue;
+      if (q_right && squares[i] == home + A1) squares[i] = squares[s];
+      else if (k_right && squares[i] == home + H1) squares[i] = squares[1 - s];
+    }
+  }
+
+  uint32_t index = 0;
+  for (int i = 0; i < n; i++) index |= (uint32_t)squares[i] << (6 * i);
+  return index;
+}
+
+// Conversion of the library's answer, made in two steps.
+// 1. Into the signed byte b that a distance-to-mate table stores, seen from
+//    the side to move:
+//      wins in p plies (1 <= p <= 126)   b = 127 - p
+//      loses in p plies (1 <= p <= 126)  b = p - 127
+//      wins in more than 126 plies       b = -128
+//      loses in more than 126 plies      b = -127
+//      draw                              b = 0
+//      no answer                         b = 127
+//    Mated already (a loss in 0 plies) would be b = -127, worth more than a
+//    loss in one ply, so a winning side would put off the mate: it is given
+//    no answer, and the search scores the mate on the board itself.
+// 2. Into the value: b = 0 -> 0; 1..126 -> 32640 + b; 127 -> 32767;
+//    -1..-126 -> b - 32640; -127 -> -32640; -128 -> 32640.
+// A win in p plies is thus worth 32767 - p and a loss p - 32767: ten times
+// that is the search's score of a mate p plies away.
+int StoredEntry(int result, unsigned plies) {
+  switch (result) {
+    case TB_RESULT_DRAW:
+      return 0;
+    case TB_RESULT_WIN:
+      if (plies == 0) return TB_UNREADABLE_ENTRY;  // cannot happen: a win takes a move
+      return plies <= 126 ? 127 - (int)plies : -128;
+    case TB_RESULT_LOSS:
+      if (plies == 0) return TB_UNREADABLE_ENTRY;
+      return plies <= 126 ? (int)plies - 127 : -127;
+  }
+  return TB_UNREADABLE_ENTRY;
+}
+
+int ValueOfEntry(int b) {
+  if (b == 0) return 0;
+  if (b >= 1 && b <= 126) return 32640 + b;
+  if (b <= -1 && b >= -126) return b - 32640;
+  if (b == -127) return -32640;
+  if (b == -128) return 32640;
+  return TB_UNREADABLE_VALUE;
+}
+
+int ProbeTable(int table, int side, uint32_t index) {
+  if (!cache_on || !TablePresent(table, side) || (index & INDEX_INVALID)) return TB_UNREADABLE_VALUE;
+  const Table& t = tables[table - 1];
+
+  // Rebuild the position in table terms: the first side plays White.
+  int squares[MAX_MEN], types[MAX_MEN], sides[MAX_MEN];
+  int n = 0;
+  for (int s = 0; s < 2; s++) types[n] = KING, sides[n++] = s;
+  for (int s = 0; s < 2; s++)
+    for (int type : name_order)
+      for (int i = 0; i < t.counts[s][type]; i++) types[n] = type, sides[n++] = s;
+  for (int i = 0; i < n; i++) squares[i] = (index >> (6 * i)) & 63;
+  if (index >> (6 * n)) return TB_UNREADABLE_VALUE;
+
+  unsigned ep = tb_NOSQUARE;
+  unsigned castles = tb_NOCASTLE;
+  for (int i = 2; i < n; i++) {
+    int q = squares[i];
+    if (types[i] == ROOK && q == squares[sides[i]]) {
+      squares[i] = sides[i] == 0 ? A1 : A8;
+      castles |= sides[i] == 0 ? tb_WOOO : tb_BOOO;
+    } else if (types[i] == ROOK && q == squares[1 - sides[i]]) {
+      squares[i] = sides[i] == 0 ? H1 : H8;
+      castles |= sides[i] == 0 ? tb_WOO : tb_BOO;
+    } else if (types[i] == PAWN && (Rank(q) == 0 || Rank(q) == 7)) {
+      if (ep != tb_NOSQUARE) return TB_UNREADABLE_VALUE;
+      squares[i] = Rank(q) == 0 ? q + 24 : q - 24;
+      ep = Rank(q) == 0 ? q + 16 : q - 16;
+    }
+  }
+  for (int i = 0; i < n; i++)
+    for (int j = i + 1; j < n; j++)
+      if (squares[i] == squares[j]) return TB_UNREADABLE_VALUE;
+
+  unsigned w_sq[MAX_MEN + 1], b_sq[MAX_MEN + 1];
+  unsigned char w_pc[MAX_MEN + 1], b_pc[MAX_MEN + 1];
+  int nw = 0, nb = 0;
+  for (int i = 0; i < n; i++) {
+    if (sides[i] == 0) w_sq[nw] = squares[i], w_pc[nw++] = (unsigned char)types[i];
+    else b_sq[nb] = squares[i], b_pc[nb++] = (unsigned char)types[i];
+  }
+  w_sq[nw] = b_sq[nb] = tb_NOSQUARE;
+  w_pc[nw] = b_pc[nb] = tb_NOPIECE;
+
+  unsigned info = tb_UNKNOWN, plies = 0;
+  int ok = tb_probe_hard(side == 0 ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, ep, castles, w_sq, b_sq, w_pc, b_pc,
+                         &info, &plies);
+  int result = TB_RESULT_NONE;
+  if (!ok) {
+    // The tables hold no position with castling rights, so no answer there is
+    // no fault of the file; otherwise the file could not be read.
+    if (castles == tb_NOCASTLE) tables[table - 1].present[side] = false;
+  } else if (info == tb_DRAW) {
+    result = TB_RESULT_DRAW;
+  } else if (info == tb_WMATE) {
+    result = side == 0 ? TB_RESULT_WIN : TB_RESULT_LOSS;
+  } else if (info == tb_BMATE) {
+    result = side == 1 ? TB_RESULT_WIN : TB_RESULT_LOSS;
+  }
+  return ValueOfEntry(StoredEntry(result, plies));
+}

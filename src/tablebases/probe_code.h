@@ -1,0 +1,45 @@
+// The probing code: a registry of the Gaviota table files found in a list of
+// folders, and the six operations the engine's glue calls, carried out by
+// the Gaviota probing library.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// Entry read for anything that cannot be read; the probe turns it into 32767.
+constexpr int TB_UNREADABLE_ENTRY = 127;
+constexpr int TB_UNREADABLE_VALUE = 32767;
+
+// Registers the table files found in the folders of the list (separated by
+// ',' or ';'), prints one line per folder, and returns the largest number of
+// men (kings included) that a registered table covers; 0 when none.
+int InitProbeCode(const char* directories);
+
+// Gives the library a cache of the given size; without one nothing is probed.
+void SetProbeCache(size_t bytes);
+
+// Material signature: White's pawns, knights, bishops, rooks and queens, then
+// Black's. Returns 0 (no table), t (table t with White as its first side) or
+// -t (table t with the colours exchanged).
+int FindTable(const int counts[10]);
+
+// Whether table t is registered for its first side (side 0) or second side
+// (side 1) to move.
+bool TablePresent(int table, int side);
+
+// Packs the position into one 32-bit index of table t: the first-side and
+// second-side boards (piece types by square), the en-passant square or 127,
+// the inversion flag (1 when the first side is Black) and the castling rights
+// of the position (the engine's CASTLE_* bits).
+uint32_t TableIndex(int table, int side, const int* first_board, const int* second_board, int ep_square,
+                    int inversion, int castling);
+
+// The value of the indexed position for the side to move: 0 draw, 32640 + b
+// for a win, b - 32640 for a loss (see the conversion in the source), 32767
+// when nothing can be said.
+int ProbeTable(int table, int side, uint32_t index);
+
+// The conversion, exposed for the tests. plies is the distance to mate that
+// the library gives; result is one of the TB_* results below.
+enum { TB_RESULT_DRAW, TB_RESULT_WIN, TB_RESULT_LOSS, TB_RESULT_NONE };
+int StoredEntry(int result, unsigned plies);
+int ValueOfEntry(int b);
