@@ -83,13 +83,45 @@ bool SplitFileName(const std::string& file, std::string* name, int* scheme) {
   return true;
 }
 
-bool ReadableFile(const std::string& path) {
+enum FileCheck { FILE_GOOD, FILE_UNREADABLE, FILE_DAMAGED };
+
+uint32_t Little32(const unsigned char* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// The library trusts the layout of a compressed table file: ten 32-bit words
+// of header (the eighth-from-last, word 8, the offset of the first block),
+// then the offsets of the blocks and of the file's end, each block holding at
+// most 64 KB. A short or damaged layout makes it read past its buffers, so
+// such a file is never handed to it.
+FileCheck CheckTableFile(const std::string& path) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return FILE_UNREADABLE;
   FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return FILE_UNREADABLE;
+  const uint32_t MAX_BLOCK = 65536;
+  unsigned char header[40];
+  FileCheck result = FILE_DAMAGED;
+  uint64_t size = (uint64_t)st.st_size;
+  if (std::fread(header, 1, sizeof header, f) == sizeof header) {
+    uint32_t block_size = Little32(header + 8), tail1 = Little32(header + 16), tail2 = Little32(header + 24);
+    uint32_t first = Little32(header + 32);
+    uint64_t n = first >= 52 && (first - 40) % 4 == 0 ? (first - 40) / 4 : 0;
+    bool ok = n % 2 == 1 && first <= size && block_size >= 1 && block_size <= MAX_BLOCK && tail1 <= block_size &&
+              tail2 <= block_size;
+    uint32_t previous = first;
+    for (uint64_t i = 0; ok && i < n; i++) {
+      unsigned char word[4];
+      ok = std::fread(word, 1, 4, f) == 4;
+      uint32_t at = ok ? Little32(word) : 0;
+      if (i == 0) ok = ok && at == first;
+      else ok = ok && at >= previous + 2 && at - previous <= MAX_BLOCK;
+      previous = at;
+    }
+    if (ok && previous == size) result = FILE_GOOD;
+  }
   std::fclose(f);
-  return true;
+  return result;
 }
 
 std::string Trim(const std::string& s) {
@@ -142,8 +174,10 @@ int InitProbeCode(const char* directories) {
       int counts[2][7];
       std::string file = e->d_name;
       if (!SplitFileName(file, &f.name, &f.scheme) || !ParseTableName(f.name, counts)) continue;
-      if (!ReadableFile(folder + "/" + file)) {
-        std::cout << "Tablebase file not readable : " << folder << "/" << file << std::endl;
+      FileCheck check = CheckTableFile(folder + "/" + file);
+      if (check != FILE_GOOD) {
+        std::cout << (check == FILE_UNREADABLE ? "Tablebase file not readable : " : "Tablebase file damaged : ")
+                  << folder << "/" << file << std::endl;
         continue;
       }
       found.push_back(f);
@@ -341,11 +375,11 @@ int ValueOfEntry(int b) {
   return TB_UNREADABLE_VALUE;
 }
 
-int ProbeTable(int table, int side, uint32_t index) {
-  if (!cache_on || !TablePresent(table, side) || (index & INDEX_INVALID)) return TB_UNREADABLE_VALUE;
+bool DecodeIndex(int table, uint32_t index, TablePosition* p) {
+  if (table < 1 || table > (int)tables.size() || (index & INDEX_INVALID)) return false;
   const Table& t = tables[table - 1];
 
-  // Rebuild the position in table terms: the first side plays White.
+  // The men in the order of the index; the first side plays White.
   int squares[MAX_MEN], types[MAX_MEN], sides[MAX_MEN];
   int n = 0;
   for (int s = 0; s < 2; s++) types[n] = KING, sides[n++] = s;
@@ -353,46 +387,51 @@ int ProbeTable(int table, int side, uint32_t index) {
     for (int type : name_order)
       for (int i = 0; i < t.counts[s][type]; i++) types[n] = type, sides[n++] = s;
   for (int i = 0; i < n; i++) squares[i] = (index >> (6 * i)) & 63;
-  if (index >> (6 * n)) return TB_UNREADABLE_VALUE;
+  if (index >> (6 * n)) return false;
 
-  unsigned ep = tb_NOSQUARE;
-  unsigned castles = tb_NOCASTLE;
+  p->ep = tb_NOSQUARE;
+  p->castles = tb_NOCASTLE;
   for (int i = 2; i < n; i++) {
     int q = squares[i];
     if (types[i] == ROOK && q == squares[sides[i]]) {
       squares[i] = sides[i] == 0 ? A1 : A8;
-      castles |= sides[i] == 0 ? tb_WOOO : tb_BOOO;
+      p->castles |= sides[i] == 0 ? tb_WOOO : tb_BOOO;
     } else if (types[i] == ROOK && q == squares[1 - sides[i]]) {
       squares[i] = sides[i] == 0 ? H1 : H8;
-      castles |= sides[i] == 0 ? tb_WOO : tb_BOO;
+      p->castles |= sides[i] == 0 ? tb_WOO : tb_BOO;
     } else if (types[i] == PAWN && (Rank(q) == 0 || Rank(q) == 7)) {
-      if (ep != tb_NOSQUARE) return TB_UNREADABLE_VALUE;
+      if (p->ep != tb_NOSQUARE) return false;
       squares[i] = Rank(q) == 0 ? q + 24 : q - 24;
-      ep = Rank(q) == 0 ? q + 16 : q - 16;
+      p->ep = Rank(q) == 0 ? q + 16 : q - 16;
     }
   }
   for (int i = 0; i < n; i++)
     for (int j = i + 1; j < n; j++)
-      if (squares[i] == squares[j]) return TB_UNREADABLE_VALUE;
+      if (squares[i] == squares[j]) return false;
 
-  unsigned w_sq[MAX_MEN + 1], b_sq[MAX_MEN + 1];
-  unsigned char w_pc[MAX_MEN + 1], b_pc[MAX_MEN + 1];
   int nw = 0, nb = 0;
   for (int i = 0; i < n; i++) {
-    if (sides[i] == 0) w_sq[nw] = squares[i], w_pc[nw++] = (unsigned char)types[i];
-    else b_sq[nb] = squares[i], b_pc[nb++] = (unsigned char)types[i];
+    if (sides[i] == 0) p->w_sq[nw] = squares[i], p->w_pc[nw++] = (unsigned char)types[i];
+    else p->b_sq[nb] = squares[i], p->b_pc[nb++] = (unsigned char)types[i];
   }
-  w_sq[nw] = b_sq[nb] = tb_NOSQUARE;
-  w_pc[nw] = b_pc[nb] = tb_NOPIECE;
+  p->w_sq[nw] = p->b_sq[nb] = tb_NOSQUARE;
+  p->w_pc[nw] = p->b_pc[nb] = tb_NOPIECE;
+  return true;
+}
 
+int ProbeTable(int table, int side, uint32_t index) {
+  TablePosition p;
+  if (!cache_on || !TablePresent(table, side) || !DecodeIndex(table, index, &p)) return TB_UNREADABLE_VALUE;
   unsigned info = tb_UNKNOWN, plies = 0;
-  int ok = tb_probe_hard(side == 0 ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, ep, castles, w_sq, b_sq, w_pc, b_pc,
-                         &info, &plies);
+  int ok = tb_probe_hard(side == 0 ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, p.ep, p.castles, p.w_sq, p.b_sq,
+                         p.w_pc, p.b_pc, &info, &plies);
   int result = TB_RESULT_NONE;
   if (!ok) {
     // The tables hold no position with castling rights, so no answer there is
-    // no fault of the file; otherwise the file could not be read.
-    if (castles == tb_NOCASTLE) tables[table - 1].present[side] = false;
+    // no fault of the file; otherwise the file could not be read. Both sides
+    // are withdrawn: the library keeps a file it failed to read half open and
+    // would stumble over it when the other side is asked.
+    if (p.castles == tb_NOCASTLE) tables[table - 1].present[0] = tables[table - 1].present[1] = false;
   } else if (info == tb_DRAW) {
     result = TB_RESULT_DRAW;
   } else if (info == tb_WMATE) {

@@ -38,6 +38,18 @@ uint32_t TableIndex(int table, int side, const int* first_board, const int* seco
 // when nothing can be said.
 int ProbeTable(int table, int side, uint32_t index);
 
+// The position an index stands for, as the library takes it: the first side
+// as White, square lists ended by 64 and piece lists by 0, the en-passant
+// square or 64, the library's castling bits. False for an index that no
+// position of the table gives.
+struct TablePosition {
+  unsigned w_sq[6], b_sq[6];
+  unsigned char w_pc[6], b_pc[6];
+  unsigned ep;
+  unsigned castles;
+};
+bool DecodeIndex(int table, uint32_t index, TablePosition* position);
+
 // The conversion, exposed for the tests. plies is the distance to mate that
 // the library gives; result is one of the TB_* results below.
 enum { TB_RESULT_DRAW, TB_RESULT_WIN, TB_RESULT_LOSS, TB_RESULT_NONE };
