@@ -14,6 +14,7 @@
 #include "game/game_record.h"
 #include "driver/xboard.h"
 #include "driver/options.h"
+#include "driver/uci.h"
 #include "search/hash.h"
 #include "search/rootmove.h"
 #include "search/search.h"
@@ -41,6 +42,9 @@ char chunk[4096];
 int chunk_pos;
 int chunk_len;
 
+// The first line that is not empty chooses the protocol.
+bool protocol_chosen;
+
 // Set by the main loop: outside it (bench, perft, EPD analysis, tests) the
 // search's polls must neither read nor act on standard input.
 bool loop_running;
@@ -60,6 +64,11 @@ void FinishLine() {
     std::cout << "Input line longer than " << BUF_SIZE - 1 << " characters ignored : [" << Excerpt(line_buf)
               << "]" << std::endl;
   } else {
+    if (!protocol_chosen && n_buf > 0) {
+      protocol_chosen = true;
+      // A UCI GUI takes over everything read after its greeting.
+      if (IsUciGreeting(line_buf)) RunUci(std::string(chunk + chunk_pos, chunk_len - chunk_pos));
+    }
     AddToQueue(line_buf);
   }
   n_buf = 0;

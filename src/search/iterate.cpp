@@ -21,6 +21,11 @@ int root_score;
 Move best_move;
 int search_start;
 Move expected_move;
+int book_move_found;
+
+static void (*iteration_hook)() = nullptr;
+
+void SetIterationHook(void (*hook)()) { iteration_hook = hook; }
 
 void ReportPosition() {
   if (report_open && !epd_mode) report << WriteEpd() << "\n" << BoardDiagram() << std::flush;
@@ -68,10 +73,14 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
   std::cout << "epd diagram : " << WriteEpd() << std::endl;
   *ponder_move = 0;
   expected_move = expected;
+  book_move_found = 0;
 
   if (use_books) {
     Move m = BookMove(wtm);
-    if (m) return m;
+    if (m) {
+      book_move_found = 1;
+      return m;
+    }
   }
 
   PrepareEval();
@@ -101,6 +110,7 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
     root_score = root_info.moves[0].score;
     best_move = root_info.moves[0].move;
     PrintIteration();
+    if (iteration_hook) iteration_hook();
     if (time_budget < 1 || root_score <= -MATE_BOUND || root_score >= MATE_BOUND) break;
     iteration++;
   }

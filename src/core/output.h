@@ -1,0 +1,17 @@
+// Standard output for diagnostics, and the lines of a protocol that tolerates
+// no other output.
+//
+// Diagnostics (boards, search iterations, table sizes, setup complaints) are
+// written to std::cout from every layer. A protocol whose GUI must see only
+// its own lines switches them off here once, and writes its lines through
+// ProtocolLine, which still reaches standard output.
+#pragma once
+#include <string>
+
+// true: everything later written to std::cout is dropped; false: it goes to
+// standard output again.
+void SilenceDiagnostics(bool silent);
+bool DiagnosticsSilenced();
+
+// One line on standard output, flushed at once, silenced or not.
+void ProtocolLine(const std::string& line);

@@ -1,0 +1,750 @@
+#include "driver/uci.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <iostream>
+#include <sstream>
+#include <vector>
+
+#include "board/epd.h"
+#include "board/move_text.h"
+#include "core/output.h"
+#include "core/score.h"
+#include "core/settings.h"
+#include "core/stats.h"
+#include "driver/options.h"
+#include "game/game_record.h"
+#include "movegen/make.h"
+#include "movegen/position_check.h"
+#include "search/hash.h"
+#include "search/iterate.h"
+#include "search/rootmove.h"
+#include "search/search.h"
+#include "search/search_memory.h"
+#include "search/time_control.h"
+#include "tablebases/tablebases.h"
+
+namespace {
+
+// A "position" line of a long game runs to a few thousand characters; far
+// longer lines are refused rather than kept in memory.
+constexpr size_t MAX_LINE = 1 << 20;
+// Lines kept while a search runs; more than a GUI ever sends at once.
+constexpr size_t MAX_WAITING = 1000;
+// Iterations of the search run from 2 plies to at most 59.
+constexpr int MIN_DEPTH = 2;
+constexpr int MAX_DEPTH = 59;
+// The search's own budget while the driver keeps the clock (hundredths).
+constexpr int OPEN_ENDED = 6000000;
+// Times beyond this (about eleven days) are clipped, so budgets stay in range.
+constexpr long long MAX_MS = 1000000000;
+// The table sizes the engine supports, in megabytes (2^17..2^25 entries of 16 bytes).
+constexpr int MIN_HASH_MB = 2;
+constexpr int MAX_HASH_MB = 512;
+
+// ---- Input -----------------------------------------------------------
+
+std::string pending;        // read, not yet a complete line
+bool skipping_long_line;    // the rest of an over-long line is being dropped
+bool input_ended;
+std::deque<std::string> waiting;  // lines not yet executed, oldest first
+
+// ---- Position ----------------------------------------------------------
+
+bool have_position;
+bool setup_needed;              // "ucinewgame": the next position is set up afresh
+std::string current_base;       // "startpos" or the normalised FEN
+std::vector<std::string> current_moves;
+int side_to_move = 1;
+
+// ---- Search ------------------------------------------------------------
+
+struct SearchState {
+  bool running;
+  bool pondering;        // "go ponder" and no "ponderhit" yet
+  bool infinite;         // bestmove only after "stop"
+  bool stop;
+  long long start_ms;
+  long long deadline_ms;  // -1 = none
+  long long budget_ms;    // from the clocks or movetime; -1 = none
+  long long node_limit;   // 0 = none
+};
+SearchState search;
+bool ponder_option;
+
+long long NowMs() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Info(const std::string& text) { ProtocolLine("info string " + text); }
+
+// The start of a text, so that a message about bad input stays one short line.
+std::string Excerpt(const std::string& text) {
+  std::string s;
+  for (char c : text.substr(0, 60)) s += std::isprint((unsigned char)c) ? c : '?';
+  return text.size() > 60 ? s + "..." : s;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+  std::vector<std::string> words;
+  std::istringstream in(line);
+  std::string w;
+  while (in >> w) words.push_back(w);
+  return words;
+}
+
+std::string FirstWord(const std::string& line) {
+  std::vector<std::string> w = Words(line.substr(0, 64));
+  return w.empty() ? "" : w[0];
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s) c = (char)std::tolower((unsigned char)c);
+  return s;
+}
+
+// A whole decimal number with an optional sign; false for anything else or
+// for more digits than any sensible value has.
+bool ParseNumber(const std::string& text, long long* value) {
+  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
+  if (i == text.size() || text.size() - i > 15) return false;
+  long long v = 0;
+  for (; i < text.size(); i++) {
+    if (!std::isdigit((unsigned char)text[i])) return false;
+    v = v * 10 + (text[i] - '0');
+  }
+  *value = text[0] == '-' ? -v : v;
+  return true;
+}
+
+std::string MoveString(Move m) { return CoordinateText(m); }
+
+// ---- Search control, also from inside the search -------------------------
+
+void StopSearch() {
+  search.stop = true;
+  time_budget = -1;
+}
+
+void PonderHit() {
+  if (!search.pondering) return;
+  search.pondering = false;
+  if (search.budget_ms < 0) return;
+  // The clock runs from now on; time already spent pondering on the right
+  // move counts, but a quarter of the budget is always left to finish.
+  long long now = NowMs();
+  search.deadline_ms = std::max(search.start_ms + search.budget_ms, now + search.budget_ms / 4);
+}
+
+// Lines that take effect at once while a search runs; the rest wait.
+void ServiceImmediate() {
+  for (auto it = waiting.begin(); it != waiting.end();) {
+    std::string w = FirstWord(*it);
+    if (w == "quit") std::exit(0);
+    if (w == "isready") {
+      ProtocolLine("readyok");
+    } else if (w == "stop") {
+      StopSearch();
+    } else if (w == "ponderhit") {
+      PonderHit();
+    } else {
+      ++it;
+      continue;
+    }
+    it = waiting.erase(it);
+  }
+}
+
+void Deliver(const std::string& line) {
+  if (waiting.size() >= MAX_WAITING) {
+    Info("too many lines waiting, line ignored: " + Excerpt(line));
+    return;
+  }
+  waiting.push_back(line);
+  if (search.running) ServiceImmediate();
+}
+
+void SplitLines() {
+  size_t start = 0;
+  for (size_t i = 0; i < pending.size(); i++) {
+    if (pending[i] != '\n' && pending[i] != '\r') continue;
+    if (skipping_long_line)
+      skipping_long_line = false;
+    else if (i > start)
+      Deliver(pending.substr(start, i - start));
+    start = i + 1;
+  }
+  pending.erase(0, start);
+  if (pending.size() > MAX_LINE) {
+    if (!skipping_long_line) Info("input line longer than " + std::to_string(MAX_LINE) + " characters ignored");
+    skipping_long_line = true;
+    pending.clear();
+  }
+}
+
+// Reads what standard input holds, waiting up to timeout_ms (-1: until
+// something arrives), and hands on every completed line.
+void ReadInput(int timeout_ms) {
+  if (input_ended) return;
+  pollfd p = {0, POLLIN, 0};
+  if (poll(&p, 1, timeout_ms) <= 0) return;
+  static char buffer[65536];
+  ssize_t got = read(0, buffer, sizeof buffer);
+  if (got > 0) {
+    pending.append(buffer, (size_t)got);
+    SplitLines();
+    return;
+  }
+  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
+  // The GUI has gone; a last line without its line end still counts.
+  input_ended = true;
+  if (!pending.empty() && !skipping_long_line) Deliver(pending);
+  pending.clear();
+}
+
+// The search calls this every 2048 nodes.
+void PollDuringSearch() {
+  ReadInput(0);
+  // Nothing could end an open-ended search once input has ended.
+  if (input_ended && (search.pondering || search.infinite)) StopSearch();
+  if (search.stop) time_budget = -1;
+  if (search.deadline_ms >= 0 && NowMs() >= search.deadline_ms) time_budget = -1;
+  if (search.node_limit > 0 && stats.nodes + stats.qnodes >= search.node_limit) time_budget = -1;
+}
+
+void ReportIteration() {
+  long long ms = NowMs() - search.start_ms;
+  long long nodes = stats.nodes + stats.qnodes;
+  const RootMove& r = root_info.moves[0];
+  std::string line = "info depth " + std::to_string(iteration) + " score " + UciScore(root_score) + " nodes " +
+                     std::to_string(nodes) + " nps " + std::to_string(ms > 0 ? nodes * 1000 / ms : 0) + " time " +
+                     std::to_string(ms);
+  if (r.pv_length > 0) {
+    line += " pv";
+    for (int i = 0; i < r.pv_length; i++) line += " " + MoveString(r.pv[i]);
+  } else if (r.move) {
+    line += " pv " + MoveString(r.move);
+  }
+  ProtocolLine(line);
+}
+
+// ---- Position ------------------------------------------------------------
+
+Move FindLegalMove(int wtm, const std::string& text) {
+  int from = (text[0] - 'a') + 8 * (text[1] - '1');
+  int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  int promotion = 0;
+  if (text.size() == 5) {
+    switch (std::tolower((unsigned char)text[4])) {
+      case 'n': promotion = KNIGHT; break;
+      case 'b': promotion = BISHOP; break;
+      case 'r': promotion = ROOK; break;
+      case 'q': promotion = QUEEN; break;
+    }
+  }
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, wtm);
+  for (Move* m = list; m < end; m++)
+    if (From(*m) == from && To(*m) == to && Promotion(*m) == promotion) return *m;
+  return 0;
+}
+
+bool MoveTextOk(const std::string& t) {
+  if (t.size() != 4 && t.size() != 5) return false;
+  if (t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8' || t[2] < 'a' || t[2] > 'h' || t[3] < '1' || t[3] > '8')
+    return false;
+  return t.size() == 4 || std::strchr("nbrqNBRQ", t[4]) != nullptr;
+}
+
+// Plays moves[first..] into the game record; an empty text when all were
+// legal, else why not.
+std::string PlayMoves(const std::vector<std::string>& moves, size_t first) {
+  for (size_t i = first; i < moves.size(); i++) {
+    Move m = FindLegalMove(side_to_move, moves[i]);
+    if (!m) return "illegal move " + moves[i] + " (move " + std::to_string(i + 1) + " of the list)";
+    // Beyond the record's room the oldest moves are forgotten, as in xboard play.
+    PlayGivenMove(m);
+    side_to_move = 1 - side_to_move;
+  }
+  return "";
+}
+
+std::string SetUpAndPlay(const std::string& base, const std::vector<std::string>& moves) {
+  if (base == "startpos")
+    SetInitialPosition();
+  else
+    ReadEpd(base.c_str());
+  side_to_move = pos.wtm;
+  // The master opening book follows games from the initial position only.
+  position_edited = base != "startpos";
+  ResetGame(side_to_move);
+  if (const char* problem = PositionProblem(side_to_move)) return std::string("illegal position: ") + problem;
+  return PlayMoves(moves, 0);
+}
+
+void PositionCommand(const std::string& line) {
+  std::vector<std::string> w = Words(line);
+  size_t i = 1;
+  std::string base;
+  if (i < w.size() && w[i] == "startpos") {
+    base = "startpos";
+    i++;
+  } else if (i < w.size() && w[i] == "fen") {
+    std::string text;
+    for (i++; i < w.size() && w[i] != "moves"; i++) text += (text.empty() ? "" : " ") + w[i];
+    std::string why;
+    if (!NormalizeFen(text, &base, &why)) {
+      Info("bad fen (" + why + "), position unchanged: " + Excerpt(text));
+      return;
+    }
+  } else {
+    Info("position needs startpos or fen: " + Excerpt(line));
+    return;
+  }
+  std::vector<std::string> moves;
+  if (i < w.size()) {
+    if (w[i] != "moves") {
+      Info("position: unexpected word " + Excerpt(w[i]) + ", position unchanged");
+      return;
+    }
+    moves.assign(w.begin() + (long)i + 1, w.end());
+  }
+  for (size_t k = 0; k < moves.size(); k++) {
+    if (!MoveTextOk(moves[k])) {
+      Info("malformed move " + Excerpt(moves[k]) + " (move " + std::to_string(k + 1) +
+           " of the list), position unchanged");
+      return;
+    }
+  }
+
+  // A GUI repeats the whole game before every search: when it only adds
+  // moves to the current position, just those are played, and what the
+  // search learned about the game stays in its tables.
+  bool extends = have_position && !setup_needed && base == current_base && moves.size() >= current_moves.size() &&
+                 std::equal(current_moves.begin(), current_moves.end(), moves.begin());
+  std::string problem = extends ? PlayMoves(moves, current_moves.size()) : SetUpAndPlay(base, moves);
+  if (!problem.empty()) {
+    Info(problem + ", position unchanged");
+    // Back to the last good position (known to set up without a problem).
+    if (have_position) {
+      SetUpAndPlay(current_base, current_moves);
+    } else {
+      SetInitialPosition();
+      side_to_move = 1;
+      ResetGame(1);
+    }
+    return;
+  }
+  have_position = true;
+  setup_needed = false;
+  current_base = base;
+  current_moves = std::move(moves);
+}
+
+// ---- Options -------------------------------------------------------------
+
+int HashMegabytes() {
+  int bits = HashTableBits();
+  return bits ? 1 << (bits - 16) : 0;
+}
+
+void SendHandshake() {
+  ProtocolLine("id name Quelm 1.068");
+  ProtocolLine("id author the Quelm developers");
+  ProtocolLine("option name Hash type spin default " + std::to_string(std::max(MIN_HASH_MB, HashMegabytes())) +
+               " min " + std::to_string(MIN_HASH_MB) + " max " + std::to_string(MAX_HASH_MB));
+  ProtocolLine(std::string("option name Ponder type check default ") + (ponder_option ? "true" : "false"));
+  ProtocolLine(std::string("option name OwnBook type check default ") + (use_books ? "true" : "false"));
+  ProtocolLine("option name GaviotaTbPath type string default " + (tb_dir.empty() ? "<empty>" : tb_dir));
+  ProtocolLine("uciok");
+}
+
+bool ParseCheck(const std::string& value, bool* on) {
+  std::string v = Lower(value);
+  if (v != "true" && v != "false") return false;
+  *on = v == "true";
+  return true;
+}
+
+void SetHash(const std::string& value) {
+  long long mb;
+  if (!ParseNumber(value, &mb) || mb < MIN_HASH_MB || mb > MAX_HASH_MB) {
+    Info("Hash takes megabytes from " + std::to_string(MIN_HASH_MB) + " to " + std::to_string(MAX_HASH_MB) +
+         ", kept at " + std::to_string(HashMegabytes()) + ": " + Excerpt(value));
+    return;
+  }
+  // The largest table of 2^bits entries that fits in the megabytes given.
+  int bits = MIN_HASH_BITS;
+  while (bits < MAX_HASH_BITS && (1LL << (bits + 1 - 16)) <= mb) bits++;
+  InitHT(bits);
+  if (HashTableBits() != bits)
+    Info("Hash: only " + std::to_string(HashMegabytes()) + " MB could be had");
+  else if (HashMegabytes() != mb)
+    Info("Hash " + std::to_string(mb) + " MB: the table takes " + std::to_string(HashMegabytes()) +
+         " MB (sizes are powers of two)");
+}
+
+void SetTablebasePath(const std::string& value) {
+  tb_dir = value == "<empty>" ? "" : value;
+  // The tablebase start-up reports what it found: pass that on.
+  std::stringstream found;
+  std::streambuf* old = std::cout.rdbuf(found.rdbuf());
+  InitTB(tb_dir.c_str());
+  std::cout.rdbuf(old);
+  std::string text;
+  while (std::getline(found, text))
+    if (!text.empty()) Info(text);
+}
+
+void SetOptionCommand(const std::string& line) {
+  std::vector<std::string> w = Words(line);
+  if (w.size() < 3 || w[1] != "name") {
+    Info("setoption needs: setoption name <id> [value <x>]");
+    return;
+  }
+  size_t i = 2;
+  std::string name;
+  for (; i < w.size() && w[i] != "value"; i++) name += (name.empty() ? "" : " ") + w[i];
+  std::string value;
+  bool has_value = i < w.size();
+  if (has_value) {
+    // The value keeps its inner spaces (a folder name may have them).
+    size_t at = line.find(" value");
+    value = at == std::string::npos ? "" : line.substr(at + 6);
+    size_t b = value.find_first_not_of(" \t"), e = value.find_last_not_of(" \t");
+    value = b == std::string::npos ? "" : value.substr(b, e - b + 1);
+  }
+  std::string key = Lower(name);
+  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath") {
+    Info("unknown option: " + Excerpt(name));
+    return;
+  }
+  if (!has_value || value.empty()) {
+    if (key != "gaviotatbpath") {
+      Info("option " + name + " needs a value");
+      return;
+    }
+  }
+  bool on;
+  if (key == "hash") {
+    SetHash(value);
+  } else if (key == "ponder" || key == "ownbook") {
+    if (!ParseCheck(value, &on)) {
+      Info("option " + name + " takes true or false: " + Excerpt(value));
+      return;
+    }
+    if (key == "ponder")
+      ponder_option = on;
+    else
+      use_books = on ? 1 : 0;
+  } else {
+    SetTablebasePath(value);
+  }
+}
+
+// ---- Go ------------------------------------------------------------------
+
+struct GoCommand {
+  long long wtime = -1, btime = -1, winc = 0, binc = 0, movetime = -1, nodes = 0;
+  int movestogo = 0, depth = 0;
+  bool infinite = false, ponder = false;
+};
+
+// Reads "go"'s words; a bad or missing number is reported and its word ignored.
+GoCommand ParseGo(const std::string& line) {
+  GoCommand go;
+  std::vector<std::string> w = Words(line);
+  for (size_t i = 1; i < w.size(); i++) {
+    const std::string& k = w[i];
+    if (k == "infinite") {
+      go.infinite = true;
+      continue;
+    }
+    if (k == "ponder") {
+      go.ponder = true;
+      continue;
+    }
+    if (k == "searchmoves") {
+      Info("go: searchmoves is not supported, every move is searched");
+      while (i + 1 < w.size() && MoveTextOk(w[i + 1])) i++;
+      continue;
+    }
+    static const char* const numeric[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes", "mate"};
+    if (std::find_if(std::begin(numeric), std::end(numeric), [&](const char* n) { return k == n; }) ==
+        std::end(numeric)) {
+      Info("go: unknown word " + Excerpt(k) + " ignored");
+      continue;
+    }
+    long long v;
+    if (i + 1 >= w.size() || !ParseNumber(w[i + 1], &v)) {
+      Info("go: " + k + " needs a whole number, ignored");
+      continue;
+    }
+    i++;
+    if (k == "mate") {
+      Info("go: mate is not supported, ignored");
+    } else if (k == "wtime" || k == "btime") {
+      if (v < 0) Info("go: " + k + " " + std::to_string(v) + " below 0, taken as 0");
+      (k == "wtime" ? go.wtime : go.btime) = std::min(std::max(v, 0LL), MAX_MS);
+    } else if (k == "winc" || k == "binc") {
+      if (v < 0) Info("go: " + k + " " + std::to_string(v) + " below 0, taken as 0");
+      (k == "winc" ? go.winc : go.binc) = std::min(std::max(v, 0LL), MAX_MS);
+    } else if (k == "movestogo") {
+      if (v < 1)
+        Info("go: movestogo " + std::to_string(v) + " below 1, ignored");
+      else
+        go.movestogo = (int)std::min(v, 10000LL);
+    } else if (k == "movetime") {
+      if (v < 0)
+        Info("go: movetime " + std::to_string(v) + " below 0, ignored");
+      else
+        go.movetime = std::min(v, MAX_MS);
+    } else if (k == "depth") {
+      if (v < 1) {
+        Info("go: depth " + std::to_string(v) + " below 1, ignored");
+      } else if (v > MAX_DEPTH) {
+        Info("go: depth " + std::to_string(v) + " beyond the deepest search, " + std::to_string(MAX_DEPTH) + " used");
+        go.depth = MAX_DEPTH;
+      } else {
+        go.depth = (int)v;
+      }
+    } else {  // nodes
+      if (v < 1)
+        Info("go: nodes " + std::to_string(v) + " below 1, ignored");
+      else
+        go.nodes = v;
+    }
+  }
+  return go;
+}
+
+// The ponder move is sent only when it is legal after the best move: a line
+// from the tables is not trusted blindly, since the GUI would play it.
+Move CheckedPonderMove(Move best, Move ponder, int wtm) {
+  if (!ponder) return 0;
+  SaveState(0);
+  MakeMove(best, 0, wtm);
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, 1 - wtm);
+  bool legal = std::find(list, end, ponder) != end;
+  UnmakeMove(best, 0, wtm);
+  return legal ? ponder : 0;
+}
+
+void SendBestMove(Move m, Move ponder, int wtm) {
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, wtm);
+  if (list == end) {
+    Info(KingCapturePossible(1 - wtm) ? "no legal move: checkmate" : "no legal move: stalemate");
+    ProtocolLine("bestmove 0000");
+    return;
+  }
+  if (!m || std::find(list, end, m) == end) {
+    // Stopped before anything was found, or only the two kings are left:
+    // a legal move beats none.
+    m = list[0];
+    ponder = 0;
+  }
+  if (book_move_found) Info("book move " + MoveString(m) + " from the opening book (book.bin)");
+  ponder = CheckedPonderMove(m, ponder, wtm);
+  std::string line = "bestmove " + MoveString(m);
+  if (ponder) line += " ponder " + MoveString(ponder);
+  ProtocolLine(line);
+}
+
+void GoCommandRun(const std::string& line) {
+  GoCommand go = ParseGo(line);
+  if (!have_position) {
+    Info("go before any position: send position startpos or position fen first");
+    ProtocolLine("bestmove 0000");
+    return;
+  }
+  int wtm = side_to_move;
+  long long own = wtm ? go.wtime : go.btime;
+  long long inc = wtm ? go.winc : go.binc;
+  search = SearchState();
+  search.budget_ms = -1;
+  search.deadline_ms = -1;
+  if (own >= 0) {
+    // The one time rule of the engine, shared with xboard play.
+    ClockState clock;
+    clock.own_clock = (int)(own / 10);
+    clock.increment = inc / 1000.0;
+    clock.moves_to_go = go.movestogo;
+    clock.game_length = GameLength();
+    search.budget_ms = std::max(0LL, (long long)MoveBudget(clock) * 10);
+  }
+  if (go.movetime >= 0) search.budget_ms = search.budget_ms < 0 ? go.movetime : std::min(search.budget_ms, go.movetime);
+  search.node_limit = go.nodes;
+  search.infinite = go.infinite || (search.budget_ms < 0 && go.depth == 0 && go.nodes == 0);
+  search.pondering = go.ponder;
+  search.running = true;
+  search.start_ms = NowMs();
+  if (!search.pondering && search.budget_ms >= 0) search.deadline_ms = search.start_ms + search.budget_ms;
+
+  int saved_books = use_books;
+  // Analysis looks at the position itself, not at the book, and searches
+  // even a single legal move.
+  if (search.infinite && !search.pondering) use_books = 0;
+  analyze_mode = search.infinite ? 1 : 0;
+  search_depth = 0;
+  search_time = 0;
+  time_budget = OPEN_ENDED;
+  ServiceImmediate();  // a "stop" or "isready" that came with the "go"
+
+  Move ponder = 0;
+  int max_iteration = std::max(go.depth ? go.depth : MAX_DEPTH, MIN_DEPTH) + 1;
+  Move m = Think(wtm, &ponder, max_iteration, 0);
+  // The search may end on its own (a mate found, a single reply, a book
+  // move), but a ponder search or an analysis answers only when released.
+  while (!search.stop && (search.pondering || search.infinite) && !input_ended) ReadInput(-1);
+
+  search.running = false;
+  analyze_mode = 0;
+  use_books = saved_books;
+  SendBestMove(m, ponder, wtm);
+}
+
+// ---- Commands ------------------------------------------------------------
+
+void Execute(const std::string& line) {
+  std::string cmd = FirstWord(line);
+  if (cmd.empty()) return;
+  if (cmd == "uci") {
+    SendHandshake();
+  } else if (cmd == "isready") {
+    ProtocolLine("readyok");
+  } else if (cmd == "ucinewgame") {
+    ResetSearchMemory();
+    setup_needed = true;
+  } else if (cmd == "setoption") {
+    SetOptionCommand(line);
+  } else if (cmd == "position") {
+    PositionCommand(line);
+  } else if (cmd == "go") {
+    GoCommandRun(line);
+  } else if (cmd == "quit") {
+    std::exit(0);
+  } else if (cmd == "stop" || cmd == "ponderhit" || cmd == "debug" || cmd == "register") {
+    // No search to stop or release; no debug output or registration here.
+  } else {
+    Info("unknown command: " + Excerpt(line));
+  }
+}
+
+}  // namespace
+
+bool IsUciGreeting(const char* line) {
+  std::vector<std::string> w = Words(std::string(line).substr(0, 64));
+  return w.size() == 1 && w[0] == "uci";
+}
+
+std::string UciScore(int score) {
+  // A side mated p plies below the root scores -(MATE - 10 p).
+  if (score >= MATE_BOUND) return "mate " + std::to_string(((MATE - score) / 10 + 1) / 2);
+  if (score <= -MATE_BOUND) return "mate -" + std::to_string((MATE + score) / 10 / 2);
+  return "cp " + std::to_string(score / 10);
+}
+
+bool NormalizeFen(const std::string& text, std::string* epd, std::string* why) {
+  std::vector<std::string> f = Words(text);
+  if (f.size() < 2) {
+    *why = f.empty() ? "no fen" : "no side to move";
+    return false;
+  }
+  if (f.size() > 6) {
+    *why = "more than six fields";
+    return false;
+  }
+  int rank = 0, file = 0;
+  for (char c : f[0]) {
+    if (c == '/') {
+      if (file != 8) break;
+      rank++;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+    } else if (std::strchr("pnbrqkPNBRQK", c)) {
+      if ((c == 'p' || c == 'P') && (rank == 0 || rank == 7)) {
+        *why = "a pawn on the first or last rank";
+        return false;
+      }
+      file++;
+    } else {
+      *why = std::string("unexpected character '") + (std::isprint((unsigned char)c) ? c : '?') + "' in the board";
+      return false;
+    }
+    if (file > 8 || rank > 7) break;
+  }
+  if (rank != 7 || file != 8) {
+    *why = "the board needs 8 ranks of 8 squares";
+    return false;
+  }
+  if (f[1] != "w" && f[1] != "b") {
+    *why = "the side to move must be w or b";
+    return false;
+  }
+  std::string castle = "-";
+  if (f.size() > 2 && f[2] != "-") {
+    castle.clear();
+    for (char c : std::string("KQkq")) {
+      size_t n = std::count(f[2].begin(), f[2].end(), c);
+      if (n > 1) break;
+      if (n) castle += c;
+    }
+    if (castle.size() != f[2].size()) {
+      *why = "castling rights must be - or letters of KQkq";
+      return false;
+    }
+  }
+  std::string ep = "-";
+  if (f.size() > 3 && f[3] != "-") {
+    const std::string& e = f[3];
+    if (e.size() != 2 || e[0] < 'a' || e[0] > 'h' || (e[1] != '3' && e[1] != '6')) {
+      *why = "the en-passant square must be - or a square on rank 3 or 6";
+      return false;
+    }
+    ep = e;
+  }
+  for (size_t i = 4; i < f.size(); i++) {
+    long long v;
+    if (!ParseNumber(f[i], &v) || v < 0) {
+      *why = "the move counters must be whole numbers";
+      return false;
+    }
+  }
+  *epd = f[0] + " " + f[1] + " " + castle + " " + ep;
+  return true;
+}
+
+void RunUci(const std::string& unread) {
+  // From here on a GUI that accepts UCI lines only reads standard output.
+  SilenceDiagnostics(true);
+  SetPollHook(PollDuringSearch);
+  SetIterationHook(ReportIteration);
+  analyze_mode = 0;
+  search_depth = 0;
+  search_time = 0;
+  SendHandshake();
+  pending = unread;
+  SplitLines();
+  for (;;) {
+    while (!waiting.empty()) {
+      std::string line = waiting.front();
+      waiting.pop_front();
+      Execute(line);
+    }
+    if (input_ended) std::exit(0);
+    ReadInput(-1);
+  }
+}

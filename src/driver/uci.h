@@ -1,0 +1,25 @@
+// The UCI protocol, for the GUIs, tournament managers and bots that speak it.
+//
+// The first line the engine reads chooses the protocol: "uci" hands the rest
+// of the run to this driver, anything else leaves the xboard interpreter in
+// charge. In UCI mode standard output carries UCI lines only; every other
+// diagnostic is silenced, and bad input is answered with one "info string".
+#pragma once
+#include <string>
+
+// True for the line that selects UCI ("uci", surrounding blanks allowed).
+bool IsUciGreeting(const char* line);
+
+// Answers the greeting and speaks UCI until "quit" or the end of input.
+// unread: input already read from standard input beyond the greeting line.
+[[noreturn]] void RunUci(const std::string& unread);
+
+// A search score as UCI shows it: "cp N" (hundredths of a pawn) or "mate N"
+// (moves, negative when the side to move is mated).
+std::string UciScore(int score);
+
+// Checks a FEN (board and side to move required; castling, en-passant square
+// and the two counters optional) and gives it in the form ReadEpd reads.
+// Returns false with the reason in *why when the text is malformed or shows
+// a board no game can reach (a pawn on the first or last rank).
+bool NormalizeFen(const std::string& text, std::string* epd, std::string* why);
