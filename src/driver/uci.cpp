@@ -479,15 +479,22 @@ GoCommand ParseGo(const std::string& line) {
       while (i + 1 < w.size() && MoveTextOk(w[i + 1])) i++;
       continue;
     }
-    static const char* const numeric[] = {"wtime", "btime", "winc", "binc", "movestogo", "movetime", "depth", "nodes", "mate"};
-    if (std::find_if(std::begin(numeric), std::end(numeric), [&](const char* n) { return k == n; }) ==
-        std::end(numeric)) {
+    static const char* const numeric[] = {"wtime", "btime",    "winc",  "binc", "movestogo",
+                                          "movetime", "depth", "nodes", "mate"};
+    auto is_numeric = [&](const std::string& t) {
+      return std::find(std::begin(numeric), std::end(numeric), t) != std::end(numeric);
+    };
+    if (!is_numeric(k)) {
       Info("go: unknown word " + Excerpt(k) + " ignored");
       continue;
     }
     long long v;
     if (i + 1 >= w.size() || !ParseNumber(w[i + 1], &v)) {
       Info("go: " + k + " needs a whole number, ignored");
+      // A malformed value goes with its word; a following keyword stays.
+      if (i + 1 < w.size() && !is_numeric(w[i + 1]) && w[i + 1] != "infinite" && w[i + 1] != "ponder" &&
+          w[i + 1] != "searchmoves")
+        i++;
       continue;
     }
     i++;

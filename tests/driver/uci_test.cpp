@@ -1,0 +1,368 @@
+// The engine under the UCI protocol, driven through its standard input.
+#include "driver/uci.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/score.h"
+#include "driver/engine_pipe.h"
+#include "test_util.h"
+
+namespace {
+
+bool Has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The output from the answer to the greeting on: everything that a UCI GUI reads.
+std::string UciPart(const std::string& out) {
+  size_t at = out.find("id name Quelm");
+  return at == std::string::npos ? "" : out.substr(at);
+}
+
+// Every line a UCI GUI reads must be a UCI line.
+void ExpectOnlyUciLines(const std::string& out) {
+  std::string part = UciPart(out);
+  ASSERT_FALSE(part.empty()) << out;
+  for (const std::string& line : Lines(part)) {
+    bool uci = line.rfind("id ", 0) == 0 || line.rfind("option name ", 0) == 0 || line == "uciok" ||
+               line == "readyok" || line.rfind("info ", 0) == 0 || line.rfind("bestmove ", 0) == 0;
+    EXPECT_TRUE(uci) << "not a UCI line: [" << line << "]";
+  }
+}
+
+// Runs the engine on the whole input (the greeting is added); the input
+// ends after the last line. The engine must end normally and print only UCI.
+std::string Uci(const std::string& input) {
+  int status = -1;
+  std::string out = RunQuelm("", "uci\n" + input, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_FALSE(Has(out, "Sanitizer") || Has(out, "runtime error")) << out;
+  ExpectOnlyUciLines(out);
+  return out;
+}
+
+std::vector<std::string> LinesStarting(const std::string& out, const std::string& prefix) {
+  std::vector<std::string> found;
+  for (const std::string& line : Lines(UciPart(out)))
+    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+  return found;
+}
+
+// The move of the last "bestmove" line, or "".
+std::string BestMove(const std::string& out) {
+  std::vector<std::string> b = LinesStarting(out, "bestmove ");
+  if (b.empty()) return "";
+  std::istringstream in(b.back().substr(9));
+  std::string m;
+  in >> m;
+  return m;
+}
+
+// The words after key in a line ("" when absent).
+std::string Field(const std::string& line, const std::string& key) {
+  std::istringstream in(line);
+  std::vector<std::string> w;
+  for (std::string t; in >> t;) w.push_back(t);
+  for (size_t i = 0; i + 1 < w.size(); i++)
+    if (w[i] == key) return key == "score" && i + 2 < w.size() ? w[i + 1] + " " + w[i + 2] : w[i + 1];
+  return "";
+}
+
+// White's king on a1 in check from an unprotected queen: its only move is a1b2.
+const char* const ONE_MOVE = "position fen k7/8/8/8/8/8/1q6/K7 w - - 0 1";
+
+}  // namespace
+
+TEST(UciScore, CentipawnsAndMatesInMovesFromTheMoversView) {
+  struct Case {
+    int score;
+    const char* text;
+  } cases[] = {
+      {0, "cp 0"},
+      {1234, "cp 123"},
+      {-1234, "cp -123"},
+      {MATE - 10, "mate 1"},     // mates with its first move
+      {MATE - 30, "mate 2"},
+      {-(MATE - 20), "mate -1"},  // mated after its first move
+      {-(MATE - 40), "mate -2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UciScore(c.score), c.text) << c.score;
+}
+
+TEST(UciFen, AcceptsCompleteAndShortFensAndRefusesMalformedOnes) {
+  std::string epd, why;
+  EXPECT_TRUE(NormalizeFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", &epd, &why));
+  EXPECT_EQ(epd, "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3");
+  EXPECT_TRUE(NormalizeFen("4k3/8/8/8/8/8/8/4K2R w", &epd, &why));
+  EXPECT_EQ(epd, "4k3/8/8/8/8/8/8/4K2R w - -");
+  // Castling letters in any order are put in the order the reader expects.
+  EXPECT_TRUE(NormalizeFen("r3k2r/8/8/8/8/8/8/R3K2R w qkQK -", &epd, &why));
+  EXPECT_EQ(epd, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+
+  const char* bad[] = {
+      "",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR",          // no side to move
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq -",           // seven ranks
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR/8 w - -",   // nine ranks
+      "rnbqkbnr/ppppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w - -",    // nine files
+      "rnbqkbnr/pppppppp/7/8/8/8/PPPPPPPP/RNBQKBNR w - -",     // seven files
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w - -",     // unknown piece
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x - -",     // side
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KKq -",   // castling
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq e4", // en-passant square
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - x 1",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 7",
+      "P3k3/8/8/8/8/8/8/4K3 w - -",                            // pawn on the last rank
+  };
+  for (const char* fen : bad) {
+    why.clear();
+    EXPECT_FALSE(NormalizeFen(fen, &epd, &why)) << fen;
+    EXPECT_FALSE(why.empty()) << fen;
+  }
+}
+
+TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
+  std::string out = Uci("isready\n");
+  std::vector<std::string> lines = Lines(UciPart(out));
+  std::vector<std::string> expected = {
+      "id name Quelm 1.068",
+      "id author the Quelm developers",
+      "option name Hash type spin default 4 min 2 max 512",
+      "option name Ponder type check default false",
+      "option name OwnBook type check default true",
+      "option name GaviotaTbPath type string default E:/tbs",
+      "uciok",
+      "readyok",
+  };
+  EXPECT_EQ(lines, expected) << out;
+}
+
+TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
+  std::string out = Uci(
+      "setoption name Hash value 64\n"
+      "setoption name hash value 100\n"
+      "setoption name OwnBook value false\n"
+      "setoption name Ponder value true\n"
+      "setoption name GaviotaTbPath value /no such dir\n"
+      "uci\n");
+  std::vector<std::string> info = LinesStarting(out, "info string");
+  ASSERT_EQ(info.size(), 2u) << out;
+  EXPECT_TRUE(Has(info[0], "100 MB") && Has(info[0], "64 MB")) << info[0];
+  EXPECT_TRUE(Has(info[1], "tablebases")) << info[1];
+  std::string part = UciPart(out);
+  std::string second = part.substr(part.find("id name", 1));
+  EXPECT_TRUE(Has(second, "option name Hash type spin default 64 min 2 max 512")) << second;
+  EXPECT_TRUE(Has(second, "option name Ponder type check default true")) << second;
+  EXPECT_TRUE(Has(second, "option name OwnBook type check default false")) << second;
+  EXPECT_TRUE(Has(second, "option name GaviotaTbPath type string default /no such dir")) << second;
+}
+
+TEST(UciProtocol, PositionsWithAndWithoutMovesAreSearchedForTheRightSide) {
+  // The start position: a white move.
+  std::string out = Uci("ucinewgame\nposition startpos\ngo depth 3\n");
+  std::string m = BestMove(out);
+  ASSERT_EQ(m.size(), 4u) << out;
+  EXPECT_TRUE(m[1] == '1' || m[1] == '2') << m;
+
+  // After moves Black is to move; the information lines show depth, score,
+  // nodes, speed, time and a variation of coordinate moves.
+  out = Uci("position startpos moves e2e4 e7e5 g1f3\ngo depth 4\n");
+  m = BestMove(out);
+  ASSERT_EQ(m.size(), 4u) << out;
+  EXPECT_TRUE(m[1] == '7' || m[1] == '8' || m == "e5f4" || m == "e5d4") << m;
+  std::vector<std::string> info = LinesStarting(out, "info depth");
+  ASSERT_EQ(info.size(), 3u) << out;  // depths 2, 3 and 4
+  for (const std::string& line : info) {
+    EXPECT_FALSE(Field(line, "score").empty()) << line;
+    EXPECT_FALSE(Field(line, "nodes").empty()) << line;
+    EXPECT_FALSE(Field(line, "nps").empty()) << line;
+    EXPECT_FALSE(Field(line, "time").empty()) << line;
+    EXPECT_EQ(Field(line, "pv").size(), 4u) << line;
+  }
+  EXPECT_EQ(Field(info.back(), "depth"), "4");
+  EXPECT_EQ(Field(info.back(), "pv"), m);
+
+  // A position from a FEN with moves after it.
+  out = Uci("position fen 4k3/8/8/8/8/8/4P3/4K3 w - - 0 1 moves e2e4 e8d7\ngo depth 3\n");
+  m = BestMove(out);
+  EXPECT_TRUE(m.rfind("e1", 0) == 0 || m.rfind("e4", 0) == 0) << out;
+}
+
+TEST(UciProtocol, MatesAndPromotionsAreShownTheUciWay) {
+  // White mates at once: "mate 1" and the mating move.
+  std::string out = Uci("position fen 6k1/5ppp/8/8/8/8/8/K3R3 w - - 0 1\ngo depth 4\n");
+  EXPECT_EQ(BestMove(out), "e1e8") << out;
+  EXPECT_EQ(Field(LinesStarting(out, "info depth").back(), "score"), "mate 1") << out;
+  // Black to move is mated next move whatever it does: a negative mate.
+  out = Uci("position fen 7k/p7/6K1/8/8/8/8/1R6 b - - 0 1\ngo depth 4\n");
+  EXPECT_EQ(Field(LinesStarting(out, "info depth").back(), "score"), "mate -1") << out;
+  // Promotion letters are lower case, in the best move and in the variation.
+  out = Uci("position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1\ngo depth 4\n");
+  EXPECT_EQ(BestMove(out), "a7a8q") << out;
+  // Mated or stalemated: no move to make.
+  out = Uci("position fen R5k1/5ppp/8/8/8/8/8/K7 b - - 0 1\ngo depth 3\n");
+  EXPECT_EQ(BestMove(out), "0000") << out;
+  EXPECT_TRUE(Has(out, "info string no legal move: checkmate")) << out;
+}
+
+TEST(UciProtocol, GoWithClocksMovetimeAndNodesEndsWithABestMove) {
+  const char* gos[] = {
+      "go wtime 3000 btime 3000 winc 100 binc 100",
+      "go wtime 60000 btime 1000 movestogo 20",
+      "go btime 500 wtime 100",  // White to move with 1 s left
+      "go movetime 300",
+      "go nodes 20000",
+  };
+  for (const char* go : gos) {
+    std::string out = Uci(std::string("position startpos moves d2d4\n") + "position startpos moves d2d4 g8f6\n" +
+                          go + "\n");
+    std::string m = BestMove(out);
+    EXPECT_TRUE(m.size() == 4 && (m[1] <= '4')) << go << "\n" << out;
+    EXPECT_TRUE(LinesStarting(out, "info string").empty()) << go << "\n" << out;
+  }
+  // The node limit is kept to within one polling interval (2048 nodes).
+  std::string out = Uci("position startpos\ngo nodes 30000\n");
+  std::vector<std::string> info = LinesStarting(out, "info depth");
+  ASSERT_FALSE(info.empty()) << out;
+  EXPECT_LT(std::stoll(Field(info.back(), "nodes")), 30000 + 2048) << out;
+}
+
+TEST(UciProtocol, InfiniteSearchAnswersIsreadyAndEndsOnlyOnStop) {
+  EnginePipe engine;
+  engine.Send("uci");
+  ASSERT_TRUE(engine.WaitFor("uciok"));
+  engine.Send("position startpos moves e2e4");
+  engine.Send("go infinite");
+  ASSERT_TRUE(engine.WaitFor("info depth 3"));
+  engine.Send("isready");
+  ASSERT_TRUE(engine.WaitFor("readyok"));
+  EXPECT_FALSE(Has(engine.Output(), "bestmove"));
+  engine.Send("stop");
+  ASSERT_TRUE(engine.WaitFor("bestmove "));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  ExpectOnlyUciLines(engine.Output());
+}
+
+TEST(UciProtocol, InfiniteSearchThatFindsAMateStillWaitsForStop) {
+  EnginePipe engine;
+  engine.Send("uci");
+  engine.Send("position fen 6k1/5ppp/8/8/8/8/8/K3R3 w - - 0 1");
+  engine.Send("go infinite");
+  ASSERT_TRUE(engine.WaitFor("score mate 1"));
+  engine.Drain(0.5);
+  EXPECT_FALSE(Has(engine.Output(), "bestmove")) << engine.Output();
+  engine.Send("stop");
+  ASSERT_TRUE(engine.WaitFor("bestmove e1e8"));
+  engine.CloseInput();
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(UciProtocol, PonderSearchWaitsForPonderhitOrStop) {
+  EnginePipe engine;
+  engine.Send("uci");
+  engine.Send("position startpos moves e2e4 e7e5");
+  engine.Send("go ponder wtime 20000 btime 20000 winc 100 binc 100");
+  ASSERT_TRUE(engine.WaitFor("info depth 3"));
+  engine.Drain(0.5);
+  EXPECT_FALSE(Has(engine.Output(), "bestmove")) << engine.Output();
+  engine.Send("isready");
+  ASSERT_TRUE(engine.WaitFor("readyok"));
+  // After "ponderhit" the clock rules: the move comes without a "stop".
+  engine.Send("ponderhit");
+  ASSERT_TRUE(engine.WaitFor("bestmove "));
+
+  // A ponder miss: the GUI stops the search and ignores its move.
+  engine.Send("position startpos moves e2e4 e7e5 g1f3");
+  engine.Send("go ponder wtime 20000 btime 20000");
+  ASSERT_TRUE(engine.WaitFor("info depth 3"));
+  engine.Send("stop");
+  ASSERT_TRUE(engine.WaitFor("bestmove "));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  ExpectOnlyUciLines(engine.Output());
+}
+
+TEST(UciProtocol, QuitOrEndOfInputEndsASearchAtOnce) {
+  EnginePipe engine;
+  engine.Send("uci");
+  engine.Send("position startpos");
+  engine.Send("go infinite");
+  ASSERT_TRUE(engine.WaitFor("info depth 3"));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+
+  // With the input gone nothing could stop an analysis: it ends and answers.
+  std::string out = Uci("position startpos\ngo infinite\n");
+  EXPECT_EQ(BestMove(out).size(), 4u) << out;
+}
+
+TEST(UciProtocol, BadInputGetsOneInfoStringAndKeepsTheLastGoodPosition) {
+  struct Case {
+    const char* line;
+    const char* reason;  // in the info string
+  } cases[] = {
+      {"frobnicate now", "unknown command"},
+      {"position", "startpos or fen"},
+      {"position somewhere", "startpos or fen"},
+      {"position fen", "bad fen"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "bad fen"},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "bad fen"},
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "king is missing"},
+      {"position fen k7/8/8/8/8/8/8/R6K w - - 0 1", "side not to move is in check"},
+      {"position startpos moves e2e5", "illegal move e2e5"},
+      {"position startpos moves e2e4 e7e5 e1e3", "illegal move e1e3"},
+      {"position startpos moves e2e4 e7e8x", "malformed move e7e8x"},
+      {"position startpos moves e2e4 0000", "malformed move 0000"},
+      {"position startpos e2e4", "unexpected word"},
+      // The current position extended by a legal move, then an illegal one.
+      {"position fen k7/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1b2 a8a1", "illegal move a8a1"},
+      {"setoption name Hash value 100000", "Hash takes megabytes"},
+      {"setoption name Hash value many", "Hash takes megabytes"},
+      {"setoption name OwnBook value maybe", "true or false"},
+      {"setoption name Threads value 4", "unknown option"},
+      {"setoption Hash 8", "setoption needs"},
+  };
+  for (const Case& c : cases) {
+    std::string out = Uci(std::string(ONE_MOVE) + "\n" + c.line + "\ngo depth 3\n");
+    std::vector<std::string> info = LinesStarting(out, "info string");
+    ASSERT_EQ(info.size(), 1u) << c.line << "\n" << out;
+    EXPECT_TRUE(Has(info[0], c.reason)) << c.line << "\n" << info[0];
+    EXPECT_EQ(BestMove(out), "a1b2") << c.line << "\n" << out;
+  }
+}
+
+TEST(UciProtocol, BadGoNumbersAreReportedAndTheSearchStillAnswers) {
+  const char* gos[] = {"go depth -3 nodes 5000", "go depth x movetime 200", "go nodes 0 depth 3",
+                       "go movestogo 0 depth 3", "go wtime -20 btime 1000", "go depth 3 sideways"};
+  for (const char* go : gos) {
+    std::string out = Uci(std::string("position startpos\n") + go + "\n");
+    EXPECT_EQ(LinesStarting(out, "info string").size(), 1u) << go << "\n" << out;
+    EXPECT_EQ(BestMove(out).size(), 4u) << go << "\n" << out;
+  }
+  // Before any position there is nothing to search.
+  std::string out = Uci("go depth 3\n");
+  EXPECT_TRUE(Has(out, "info string go before any position")) << out;
+  EXPECT_EQ(BestMove(out), "0000");
+}
+
+TEST(UciProtocol, MoveListsLongerThanTheGameRecordAreAccepted) {
+  // 1200 half-moves of knights going out and back (longer than the record
+  // and far longer than an xboard input line), then 1. e4: Black to move.
+  std::string moves;
+  for (int i = 0; i < 300; i++) moves += " g1f3 g8f6 f3g1 f6g8";
+  std::string out = Uci("position startpos moves" + moves + " e2e4\ngo depth 3\n" +
+                        "position startpos moves" + moves + " e2e4 e7e5\ngo depth 3\n");
+  std::vector<std::string> best = LinesStarting(out, "bestmove ");
+  ASSERT_EQ(best.size(), 2u) << out;
+  EXPECT_TRUE(best[0][10] == '7' || best[0][10] == '8') << best[0];
+  EXPECT_TRUE(best[1][10] == '1' || best[1][10] == '2' || best[1].rfind("bestmove e4", 0) == 0) << best[1];
+  EXPECT_TRUE(LinesStarting(out, "info string").empty()) << out;
+}
