@@ -166,7 +166,9 @@ void ServiceImmediate() {
 }
 
 void Deliver(const std::string& line) {
-  if (waiting.size() >= MAX_WAITING) {
+  // While idle every line is executed before more input is read; during a
+  // search lines pile up, and a flood of them is refused rather than kept.
+  if (search.running && waiting.size() >= MAX_WAITING) {
     Info("too many lines waiting, line ignored: " + Excerpt(line));
     return;
   }
