@@ -246,6 +246,9 @@ TEST(UciProtocol, InfiniteSearchAnswersIsreadyAndEndsOnlyOnStop) {
   EXPECT_FALSE(Has(engine.Output(), "bestmove"));
   engine.Send("stop");
   ASSERT_TRUE(engine.WaitFor("bestmove "));
+  // A "stop" read together with its "go" still stops that search.
+  engine.Send("go infinite\nstop");
+  ASSERT_TRUE(engine.WaitFor("bestmove "));
   engine.Send("quit");
   EXPECT_EQ(engine.WaitExit(), 0);
   ExpectOnlyUciLines(engine.Output());
