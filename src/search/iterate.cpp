@@ -21,11 +21,6 @@ int root_score;
 Move best_move;
 int search_start;
 Move expected_move;
-int book_move_found;
-
-static void (*iteration_hook)() = nullptr;
-
-void SetIterationHook(void (*hook)()) { iteration_hook = hook; }
 
 void ReportPosition() {
   if (report_open && !epd_mode) report << WriteEpd() << "\n" << BoardDiagram() << std::flush;
@@ -60,6 +55,12 @@ void PrintResult(int wtm) {
   }
   std::cout << "Time to analyse position : " << t << " seconds" << std::endl;
 }
+
+int book_move_found;
+
+static void (*iteration_hook)() = nullptr;
+
+void SetIterationHook(void (*hook)()) { iteration_hook = hook; }
 
 Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
   // Step 1. Only the kings: nothing to think about.
