@@ -369,3 +369,12 @@ TEST(UciProtocol, MoveListsLongerThanTheGameRecordAreAccepted) {
   EXPECT_TRUE(best[1][10] == '1' || best[1][10] == '2' || best[1].rfind("bestmove e4", 0) == 0) << best[1];
   EXPECT_TRUE(LinesStarting(out, "info string").empty()) << out;
 }
+
+TEST(UciProtocol, AnOverlongLineIsReportedAndDropped) {
+  std::string huge = "position startpos moves" + std::string(1200000, ' ') + "e2e4";
+  std::string out = Uci(huge + "\nisready\n");
+  std::vector<std::string> info = LinesStarting(out, "info string");
+  ASSERT_EQ(info.size(), 1u) << info.size();
+  EXPECT_TRUE(Has(info[0], "longer than")) << info[0];
+  EXPECT_TRUE(Has(out, "readyok"));
+}
