@@ -13,7 +13,9 @@ class NullBuffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-NullBuffer null_buffer;
+// Never destroyed: std::cout is flushed at program exit, after the
+// destructors of this file's statics have run, and may still point here.
+NullBuffer* const null_buffer = new NullBuffer;
 std::streambuf* saved_buffer = nullptr;  // std::cout's own buffer while silenced
 
 }  // namespace
@@ -21,7 +23,7 @@ std::streambuf* saved_buffer = nullptr;  // std::cout's own buffer while silence
 void SilenceDiagnostics(bool silent) {
   if (silent && !saved_buffer) {
     std::cout.flush();
-    saved_buffer = std::cout.rdbuf(&null_buffer);
+    saved_buffer = std::cout.rdbuf(null_buffer);
   } else if (!silent && saved_buffer) {
     std::cout.rdbuf(saved_buffer);
     saved_buffer = nullptr;
