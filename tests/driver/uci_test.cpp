@@ -1,10 +1,13 @@
 // The engine under the UCI protocol, driven through its standard input.
 #include "driver/uci.h"
 
+#include <unistd.h>
+
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "book/hand_book.h"
 #include "core/score.h"
 #include "driver/engine_pipe.h"
 #include "test_util.h"
@@ -377,4 +380,30 @@ TEST(UciProtocol, AnOverlongLineIsReportedAndDropped) {
   ASSERT_EQ(info.size(), 1u) << info.size();
   EXPECT_TRUE(Has(info[0], "longer than")) << info[0];
   EXPECT_TRUE(Has(out, "readyok"));
+}
+
+TEST(UciProtocol, BookMovesAreNamedAndOwnBookSwitchesTheBooksOff) {
+  InitEngineOnce();
+  ScratchDir dir("uci_book");
+  HandBook book;
+  ASSERT_TRUE(book.Add("e2e4 e7e5", 20, 0));
+  book.Write(dir / "book.bin", dir / "index.dat");
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(dir.Path().c_str()), 0);
+  std::string with_book = Uci("position startpos\ngo depth 3\n");
+  std::string analysis = Uci("position startpos\ngo infinite\n");
+  std::string without = Uci("setoption name OwnBook value false\nposition startpos\ngo depth 3\n");
+  ASSERT_EQ(chdir(here), 0);
+
+  EXPECT_EQ(LinesStarting(with_book, "info string"),
+            std::vector<std::string>{"info string book move e2e4 from the opening book (book.bin)"})
+      << with_book;
+  EXPECT_EQ(BestMove(with_book), "e2e4");
+  EXPECT_TRUE(LinesStarting(with_book, "info depth").empty()) << with_book;
+  // An analysis and a search without the books look at the position itself.
+  for (const std::string& out : {analysis, without}) {
+    EXPECT_TRUE(LinesStarting(out, "info string").empty()) << out;
+    EXPECT_FALSE(LinesStarting(out, "info depth").empty()) << out;
+  }
 }
