@@ -10,6 +10,7 @@
 #include "book/hand_book.h"
 #include "core/score.h"
 #include "driver/engine_pipe.h"
+#include "tablebases/tablebases.h"
 #include "test_util.h"
 
 namespace {
@@ -140,7 +141,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name Hash type spin default 4 min 2 max 512",
       "option name Ponder type check default false",
       "option name OwnBook type check default true",
-      "option name GaviotaTbPath type string default E:/tbs",
+      std::string("option name GaviotaTbPath type string default ") + DEFAULT_TB_DIR,
       "uciok",
       "readyok",
   };
@@ -155,10 +156,11 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
       "setoption name Ponder value true\n"
       "setoption name GaviotaTbPath value /no such dir\n"
       "uci\n");
+  // The size actually used, then what the tablebase start-up found.
   std::vector<std::string> info = LinesStarting(out, "info string");
-  ASSERT_EQ(info.size(), 2u) << out;
+  ASSERT_GE(info.size(), 2u) << out;
   EXPECT_TRUE(Has(info[0], "100 MB") && Has(info[0], "64 MB")) << info[0];
-  EXPECT_TRUE(Has(info[1], "tablebases")) << info[1];
+  EXPECT_EQ(info.back(), "info string Initialized tablebases : 0") << out;
   std::string part = UciPart(out);
   std::string second = part.substr(part.find("id name", 1));
   EXPECT_TRUE(Has(second, "option name Hash type spin default 64 min 2 max 512")) << second;
