@@ -32,8 +32,9 @@ extern int n_queue;
 
 // Reads what is waiting on standard input without blocking and queues each
 // completed line. While QUEUE_SIZE lines wait, nothing more is read: the
-// rest stays in the pipe until the interpreter has made room. Does nothing unless the xboard main loop is running, so the
-// searches of other modes (bench, perft, EPD analysis) never touch input.
+// rest stays in the pipe until the interpreter has made room. Does nothing
+// unless the xboard main loop is running, so the searches of other modes
+// (bench, perft, EPD analysis) never touch input.
 void PollInput();
 
 // Like PollInput, but waits up to timeout_ms for input to arrive. Returns the

@@ -28,6 +28,7 @@ class SearchTest : public testing::Test {
     search_depth = 0;
     search_time = 0;
     use_books = 0;
+    iteration_output = ITERATION_DIAGNOSTIC;
   }
   void TearDown() override { use_books = 1; }
 
