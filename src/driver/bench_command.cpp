@@ -45,7 +45,7 @@ const char* const bench_positions[] = {
   "2q1nk1r/4Rp2/1ppp1P2/6Pp/3p1B2/3P3P/PPP1Q3/6K1 w - -",
 };
 
-const int BENCH_DEPTH = 9;
+const int BENCH_DEPTH = 8;
 
 }  // namespace
 

@@ -102,7 +102,8 @@ void EditMode() {
   ReadEpd(epd.c_str());
   ClearHT();
   ClearPawnHash();
-  force_mode = 0;
+  // Force mode stays as it was: a GUI that set the position up in force mode
+  // replays moves next and must not get a reply to them.
   white_clock = black_clock = 6000;
   ResetGame(game_wtm);
   const char* problem = PositionProblem(game_wtm);

@@ -175,7 +175,7 @@ int Suite::Run(const char* epd_name, const char* report_name, const char* tag) {
   report_open = report.is_open() ? 1 : 0;
   if (Verbose()) report << "Description : " << tag << "\n\n";
 
-  int start = ReadClock();
+  int64_t start = ReadClock();
   for (int number = 1; number <= total; number++) {
     Analyse(lines[number - 1], number);
     std::cout << "Progress : " << number << " of " << total << " positions, " << stats.bm_found
@@ -241,7 +241,7 @@ void Suite::Analyse(const SuiteLine& line, int number) {
   Move expected = best.moves.empty() ? 0 : best.moves[0];
 
   time_budget = max_time_;
-  int start = ReadClock();
+  int64_t start = ReadClock();
   Move ponder;
   Move m = Think(wtm, &ponder, max_ply_, expected);
 
@@ -258,7 +258,7 @@ void Suite::Analyse(const SuiteLine& line, int number) {
   total_nodes_ += stats.nodes;
   total_qnodes_ += stats.qnodes;
   stats.positions++;
-  stats.time_taken += ReadClock() - start;
+  stats.time_taken += (int)(ReadClock() - start);
   if (Verbose()) {
     int used = CountPawnEntries();
     report << "pawn hashtable full : " << used << " (" << (int64_t)used * 100 / PAWN_ENTRIES << "%)" << std::endl;

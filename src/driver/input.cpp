@@ -25,6 +25,7 @@ int force_mode;
 int input_is_pipe;
 int input_eof;
 int protocol_version = 1;
+int stopped_for_room;
 
 char queue[QUEUE_SIZE][BUF_SIZE];
 int n_queue;
@@ -104,10 +105,23 @@ bool FillChunk(int timeout_ms) {
   return false;
 }
 
+// A ponder search or an analysis is running and has not been told to stop.
+bool OpenEndedSearch() { return thinking && (pondering || analyze_mode); }
+
+bool QueueFull() { return n_queue >= QUEUE_SIZE; }
+
 // Handles the characters in the chunk; returns the number of lines completed.
+// Stops while the queue is full: no line is ever dropped, the rest waits.
 int HandleChunk() {
   int lines = 0;
   while (chunk_pos < chunk_len) {
+    if (QueueFull()) {
+      if (OpenEndedSearch() && time_budget >= 1) {
+        time_budget = -1;
+        stopped_for_room = 1;
+      }
+      return lines;
+    }
     char c = chunk[chunk_pos++];
     if (c == 8) {
       if (n_buf > 0) n_buf--;
@@ -128,7 +142,7 @@ int HandleChunk() {
 int ReadInput(int timeout_ms) {
   int lines = 0;
   if (chunk_pos < chunk_len) return HandleChunk();
-  while (FillChunk(timeout_ms)) {
+  while (!QueueFull() && FillChunk(timeout_ms)) {
     lines += HandleChunk();
     if (chunk_pos < chunk_len) break;  // a backspace ended this poll
     timeout_ms = 0;
@@ -144,9 +158,6 @@ bool IsStopWord(const char* line) {
 }
 
 bool StartsWith(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
-
-// A ponder search or an analysis is running and has not been told to stop.
-bool OpenEndedSearch() { return thinking && (pondering || analyze_mode); }
 
 }  // namespace
 
@@ -185,11 +196,15 @@ void AddToQueue(const char* line) {
 
   if (std::strcmp(line, "force") == 0) {
     time_budget = -1;
-    // Leaving a ponder search for force mode must not be forgotten, or the
-    // engine would answer the moves that the GUI then replays.
-    if (thinking && !(v2 && pondering)) return;
+    // Under protocol 2 "force" during a ponder search or the engine's own
+    // search enters force mode at once: the GUI replays moves next, and the
+    // move being searched must not be played. Under protocol 1 it only stops
+    // the search.
+    if (thinking && !(v2 && !analyze_mode)) return;
     force_mode = 1;
   }
+  // "exit" leaves analysis; the analysis running must end for it.
+  if (std::strcmp(line, "exit") == 0 && thinking && analyze_mode) time_budget = -1;
   if (IsStopWord(line)) time_budget = -1;
   if (std::strcmp(line, "analyze") == 0) {
     time_budget = -1;
@@ -287,6 +302,7 @@ void MainLoop() {
     ReadInput(100);
     while (ProcessQueueLine()) {
     }
+    ResumeAnalysis();
     if (input_eof && n_queue == 0) std::exit(0);
   }
 }

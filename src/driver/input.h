@@ -17,6 +17,9 @@ extern int force_mode;
 extern int input_is_pipe;   // standard input is not a terminal
 extern int input_eof;       // standard input has ended or failed: the GUI is gone
 extern int protocol_version;  // 1, or the number given by "protover"
+// A ponder search or an analysis was stopped because the queue was full:
+// nothing more is read until there is room, so nothing else could stop it.
+extern int stopped_for_room;
 
 // The queue, oldest line first.
 extern char queue[QUEUE_SIZE][BUF_SIZE];
@@ -28,8 +31,10 @@ extern int n_queue;
 [[noreturn]] void MainLoop();
 
 // Reads what is waiting on standard input without blocking and queues each
-// completed line. Does nothing unless the xboard main loop is running, so the
-// searches of other modes (bench, perft, EPD analysis) never touch input.
+// completed line. While QUEUE_SIZE lines wait, nothing more is read: the
+// rest stays in the pipe until the interpreter has made room. Does nothing
+// unless the xboard main loop is running, so the searches of other modes
+// (bench, perft, EPD analysis) never touch input.
 void PollInput();
 
 // Like PollInput, but waits up to timeout_ms for input to arrive. Returns the

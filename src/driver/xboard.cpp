@@ -25,6 +25,7 @@ int game_wtm = 1;
 int engine_side = 0;
 int white_clock = 6000;
 int black_clock = 6000;
+int level_moves;
 int level_base;
 double level_increment;
 int post_mode = 1;
@@ -90,6 +91,9 @@ bool SearchablePosition(int wtm) {
 
 Move RunThink() {
   Move ponder_move = 0;
+  // GUIs that speak protocol 2 read the standard thinking output, and only
+  // when asked for it ("post"); the diagnostic line would be misread.
+  iteration_output = protocol_version < 2 ? ITERATION_DIAGNOSTIC : post_mode ? ITERATION_STANDARD : ITERATION_SILENT;
   return Think(game_wtm, &ponder_move, 60, 0);
 }
 
@@ -97,16 +101,29 @@ void PrintGameResult() {
   int king = game_wtm ? pos.w_king_sq : pos.b_king_sq;
   if (Attacked(king, 1 - game_wtm))
     std::cout << (game_wtm ? "0-1 {Black Mates}" : "1-0 {White Mates}") << std::endl;
+  else if (PopCount(pos.occupied) <= 2)
+    std::cout << "1/2-1/2 {Insufficient material}" << std::endl;
   else
     std::cout << "1/2-1/2 {Stalemate}" << std::endl;
 }
 
+// A new game or position: nothing of the last search's result may answer for
+// it (a draw offer reads the root list).
+void ForgetLastSearch() { root_info.n_moves = 0; }
+
+// Set when an analysis search was stopped only because the input queue was
+// full; see ResumeAnalysis.
+bool analysis_interrupted;
+
 void AnalysisSearch() {
+  analysis_interrupted = false;
+  stopped_for_room = 0;
   if (!SearchablePosition(game_wtm)) return;
   time_budget = OPEN_ENDED;
   thinking = 1;
   RunThink();
   thinking = 0;
+  analysis_interrupted = stopped_for_room && analyze_mode;
 }
 
 void Ponder() {
@@ -125,7 +142,8 @@ void Ponder() {
 // After the engine was asked to move: the result when the game is over,
 // otherwise pondering when it is on.
 void AfterReply() {
-  if (!PositionIsValid(game_wtm)) return;
+  // Under protocol 2 a "force" during the search leaves the move unplayed.
+  if (force_mode || !PositionIsValid(game_wtm)) return;
   if (CountLegalMoves(game_wtm) == 0) {
     PrintGameResult();
     return;
@@ -181,6 +199,10 @@ void NewGame() {
   position_edited = 0;
   force_mode = 0;
   ResetGame(1);
+  // The GUI's "new" also ends the limits of the last game.
+  search_depth = 0;
+  search_time = 0;
+  ForgetLastSearch();
 }
 
 void SendFeatures() {
@@ -197,6 +219,7 @@ void SetBoard(const char* fen) {
   game_wtm = pos.wtm;
   position_edited = 1;
   ResetGame(game_wtm);
+  ForgetLastSearch();
   if (!SearchablePosition(game_wtm)) {
     std::cout << "tellusererror Illegal position" << std::endl;
     return;
@@ -225,6 +248,12 @@ const char* NextNumber(const char* p, double* value) {
 
 }  // namespace
 
+void ResumeAnalysis() {
+  if (!analysis_interrupted) return;
+  analysis_interrupted = false;
+  if (analyze_mode && n_queue == 0) AnalysisSearch();
+}
+
 int ReadNumber(const char* text) {
   const char* p = text;
   while (*p && !(*p >= '0' && *p <= '9')) p++;
@@ -243,6 +272,7 @@ void ParseLevel(const char* text) {
   double moves, minutes, seconds = 0, increment;
   const char* p = NextNumber(text, &moves);
   if (!p) return;
+  level_moves = moves > MAX_NUMBER ? MAX_NUMBER : (int)moves;
   p = NextNumber(p, &minutes);
   if (!p) return;
   if (colon_form) {
@@ -261,7 +291,15 @@ void SetupTime() {
   ClockState clock;
   clock.own_clock = engine_side ? white_clock : black_clock;
   clock.increment = level_increment;
+  // With "level 40 ..." each side gets the base time again after every 40
+  // of its moves, counted from the start of the game.
   clock.moves_to_go = 0;
+  if (level_moves > 0) {
+    int n = GameLength();
+    int first_to_move = n % 2 ? 1 - game.wtm : game.wtm;
+    int own_moves = first_to_move == engine_side ? (n + 1) / 2 : n / 2;
+    clock.moves_to_go = level_moves - own_moves % level_moves;
+  }
   clock.game_length = GameLength();
   time_budget = MoveBudget(clock);
   std::cout << "Setup Time : " << level_increment << std::endl;
@@ -281,6 +319,9 @@ bool ReplyMove() {
   Move m = RunThink();
   thinking = 0;
   if (analyze_mode) return false;
+  // "force" under protocol 2 stopped the search: the GUI has taken the move
+  // back from the engine, so it is neither played nor sent.
+  if (force_mode && protocol_version >= 2) return false;
   if (!m && CountLegalMoves(game_wtm) > 0 && PopCount(pos.occupied) > 2) {
     // Stopped before its first iteration ended ("?" at once): any legal move
     // beats a false claim that the game is over.
@@ -372,6 +413,7 @@ void ExecuteCommand(const char* line) {
   } else if (Equal(line, "edit")) {
     EditMode();
     position_edited = 1;
+    ForgetLastSearch();
     if (analyze_mode) AnalysisSearch();
   } else if (Equal(line, "undo")) {
     if (GameLength() > 0) {

@@ -7,6 +7,7 @@ extern int game_wtm;          // side to move in the game (1 = White)
 extern int engine_side;       // colour the engine plays (1 = White, 0 = Black)
 extern int white_clock;       // remaining time of each side, hundredths of a second
 extern int black_clock;
+extern int level_moves;       // moves per time control of the last "level"; 0 = whole game
 extern int level_base;        // base time of the last "level", seconds
 extern double level_increment;  // increment of the last "level", seconds (may be fractional)
 extern int post_mode;
@@ -14,6 +15,10 @@ extern int ponder_enabled;
 
 // Runs one line of the protocol (without its line end).
 void ExecuteCommand(const char* line);
+
+// An analysis stopped only to make room in a full input queue goes on once
+// the queued lines have been executed; the main loop calls this then.
+void ResumeAnalysis();
 
 // The engine's move: budget, search, record it and send it. False when no
 // move was sent (game over, unplayable position, analysis).
@@ -23,8 +28,8 @@ void ShowHint();
 void SetupTime();
 void SendMove(Move m);
 void AnswerDraw();
-// The text after "level": moves per control, base minutes (or minutes:seconds),
-// increment seconds.
+// The text after "level": moves per control (0 = the whole game), base
+// minutes (or minutes:seconds), increment seconds.
 void ParseLevel(const char* text);
 // The number formed by the first run of digits in the text; 0 without digits.
 int ReadNumber(const char* text);

@@ -15,24 +15,41 @@
 #include "search/order.h"
 #include "search/rootmove.h"
 #include "search/search.h"
+#include "search/time_control.h"
 
 int iteration;
 int root_score;
 Move best_move;
-int search_start;
+int64_t search_start;
 Move expected_move;
+int iteration_output = ITERATION_DIAGNOSTIC;
+
+int StandardScore(int score) {
+  // A side mated p plies from the root scores -(MATE - 10 p): the mating
+  // side needs (p + 1) / 2 of its own moves.
+  if (score >= MATE_BOUND) return 100000 + ((MATE - score) / 10 + 1) / 2;
+  if (score <= -MATE_BOUND) return -100000 - ((MATE + score) / 10 + 1) / 2;
+  return score / 10;
+}
 
 void ReportPosition() {
   if (report_open && !epd_mode) report << WriteEpd() << "\n" << BoardDiagram() << std::flush;
 }
 
 void PrintIteration() {
-  int seconds = (ReadClock() - search_start) / 100;
+  int64_t elapsed = ReadClock() - search_start;
+  int seconds = (int)(elapsed / 100);
   const RootMove& r = root_info.moves[0];
-  std::cout << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << stats.nodes << "\t"
-            << stats.qnodes << "\t";
-  for (int i = 0; i < r.pv_length; i++) PrintMove(r.pv[i]);
-  std::cout << std::endl;
+  if (iteration_output == ITERATION_DIAGNOSTIC) {
+    std::cout << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << stats.nodes << "\t"
+              << stats.qnodes << "\t";
+    for (int i = 0; i < r.pv_length; i++) PrintMove(r.pv[i]);
+    std::cout << std::endl;
+  } else if (iteration_output == ITERATION_STANDARD) {
+    std::cout << iteration << " " << StandardScore(root_score) << " " << elapsed << " " << stats.nodes + stats.qnodes;
+    for (int i = 0; i < r.pv_length; i++) std::cout << " " << CoordinateText(r.pv[i]);
+    std::cout << std::endl;
+  }
   if (!epd_mode && report_open) {
     report << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << stats.nodes << "\t"
            << stats.qnodes << "\t";
@@ -42,7 +59,7 @@ void PrintIteration() {
 }
 
 void PrintResult(int wtm) {
-  int e = ReadClock() - search_start;
+  int e = (int)(ReadClock() - search_start);
   double t = e * 0.01;
   if (!epd_mode && report_open) report << "Time to analyse position : " << t << " seconds" << std::endl;
   if (epd_mode && report_open) {
@@ -63,6 +80,9 @@ static void (*iteration_hook)() = nullptr;
 void SetIterationHook(void (*hook)()) { iteration_hook = hook; }
 
 Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
+  // A budget made from the clock already fits it; the floor is for the rest.
+  bool fits_clock = budget_fits_clock;
+  budget_fits_clock = 0;
   // Step 1. Only the kings: nothing to think about.
   if (PopCount(pos.occupied) <= 2) return 0;
   // A position where the side to move could take the king cannot be searched.
@@ -92,19 +112,20 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
   best_move = 0;
 
   search_start = last_clock = ReadClock();
-  if (time_budget <= 50) time_budget = 20;
+  if (time_budget <= 50 && !fits_clock) time_budget = 20;
 
   BuildRootList(wtm);
   if (root_info.n_moves == 0) return 0;
   if (root_info.n_moves == 1 && !analyze_mode) return root_info.moves[0].move;
 
-  if (search_depth > 2) {
-    max_iteration = search_depth;
+  // A depth limit of n searches n plies: the last iteration is n.
+  if (search_depth > 0) {
+    max_iteration = search_depth + 1;
     time_budget = 1000000000;
   }
   if (search_time != 0) time_budget = search_time;
 
-  iteration = 2;
+  iteration = search_depth == 1 ? 1 : 2;
   while (iteration < max_iteration && time_budget >= 1) {
     pv_length[0] = 0;
     RootSearch(-INF_SCORE, INF_SCORE, 100 * iteration, wtm);

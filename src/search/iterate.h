@@ -1,12 +1,32 @@
 // Iterative deepening: the one entry into the search, and its output.
 #pragma once
+#include <cstdint>
+
 #include "board/position.h"
 
 extern int iteration;
 extern int root_score;
 extern Move best_move;
-extern int search_start;
+extern int64_t search_start;
 extern Move expected_move;
+
+// How each iteration is shown on standard output.
+enum IterationOutput {
+  // Depth, ".", score in hundredths of a pawn, whole seconds, nodes,
+  // quiescence nodes, the variation in the long diagnostic move text; tabs
+  // between. Written always, whatever "post" says.
+  ITERATION_DIAGNOSTIC,
+  // The thinking output GUIs read: depth, score in hundredths of a pawn (a
+  // mate as 100000 + moves to mate, negative when mated), time in hundredths
+  // of a second, nodes, the variation in coordinates; spaces between.
+  ITERATION_STANDARD,
+  ITERATION_SILENT,
+};
+extern int iteration_output;
+
+// The score as the standard thinking output shows it: hundredths of a pawn,
+// or +-(100000 + moves) for a mate found.
+int StandardScore(int score);
 
 // Thinks about the current position for side wtm; returns the move to play or 0.
 Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected);

@@ -23,22 +23,22 @@ int move_scores[MOVE_STACK_SIZE];
 int first_free[PV_ROWS];
 
 int time_budget;
-int last_clock;
+int64_t last_clock;
 
 static void (*poll_hook)() = nullptr;
 
 void SetPollHook(void (*hook)()) { poll_hook = hook; }
 
-int ReadClock() {
+int64_t ReadClock() {
   timespec ts;
   clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (int)(ts.tv_sec * 100 + ts.tv_nsec / 10000000);
+  return (int64_t)ts.tv_sec * 100 + ts.tv_nsec / 10000000;
 }
 
 bool TimeUp() {
   if ((stats.nodes + stats.qnodes) % 2048 == 2047) {
-    int now = ReadClock();
-    time_budget -= now - last_clock;
+    int64_t now = ReadClock();
+    time_budget -= (int)(now - last_clock);
     last_clock = now;
     if (time_budget < 1) return true;
     if (poll_hook) poll_hook();

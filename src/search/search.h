@@ -1,5 +1,7 @@
 // The main alpha-beta search, the quiescence search and their shared per-ply state.
 #pragma once
+#include <cstdint>
+
 #include "board/position.h"
 
 // Depth units: one ply is 100.
@@ -28,10 +30,11 @@ extern int first_free[PV_ROWS];
 
 // Remaining time of the running search in hundredths of a second; below 1 stops it.
 extern int time_budget;
-extern int last_clock;
+extern int64_t last_clock;
 
-// Clock in hundredths of a second (monotonic).
-int ReadClock();
+// Clock in hundredths of a second (monotonic). 64 bits: a machine that has
+// been up for months passes the range of an int.
+int64_t ReadClock();
 
 // Every 2048 nodes: charge the elapsed time and poll the input. True when the
 // search must stop.

@@ -8,5 +8,26 @@ struct ClockState {
   int game_length;    // moves already in the game record
 };
 
-// The search budget for the coming move in hundredths of a second.
+// Hundredths of a second that each move loses outside the search: reading
+// the input, preparing the search, writing the move, the pipe and the GUI's
+// own clock, a machine busy with other work.
+constexpr int MOVE_LAG = 3;
+
+// The search budget for the coming move in hundredths of a second, at least
+// 1. With an ample clock: the clock less a reserve of five seconds, divided
+// by the moves to the next time control when they are known, else by 40
+// (fewer than 25 moves played) or 28, plus the increment when the share is
+// well above it; a share of 50 or less becomes 20. With a short clock the
+// budget never exceeds what the clock can really give: a move takes at most
+// half of what is left after MOVE_LAG, the raise to 20 happens only while 20
+// is at most a sixteenth of the clock, and below that each move gets its
+// share of the clock as it is, however small.
+//
+// The budget it returns already fits the clock: it also tells the next search
+// (Think) not to raise it to its floor.
 int MoveBudget(const ClockState& clock);
+
+// Set by MoveBudget: the budget it gave already fits the clock. Think reads
+// it and clears it, so budgets of any other source (analysis, test suites)
+// keep the floor.
+extern int budget_fits_clock;

@@ -55,9 +55,11 @@ TEST(AddToQueue, ImmediateRules) {
       {"force", IDLE, nullptr, true, true, 1, 0, ""},
       {"force", OWN, nullptr, true, false, 0, 0, ""},
       {"force", PONDER, nullptr, true, false, 0, 0, ""},
-      {"force", OWN2, nullptr, true, false, 0, 0, ""},
-      // Under protocol 2 force mode survives a stopped ponder search.
+      // Under protocol 2 force mode is entered at once, also from a ponder
+      // search or the engine's own search (whose move is then not played).
+      {"force", OWN2, nullptr, true, true, 1, 0, ""},
       {"force", PONDER2, nullptr, true, true, 1, 0, ""},
+      {"force", ANALYSE2, nullptr, true, false, 0, 1, ""},
       {"undo", OWN, nullptr, true, true, 0, 0, ""},
       {"remove", OWN, nullptr, true, true, 0, 0, ""},
       {"edit", OWN, nullptr, true, true, 0, 0, ""},
@@ -92,8 +94,10 @@ TEST(AddToQueue, ImmediateRules) {
       {"result 1-0 {White mates}", OWN2, nullptr, false, true, 0, 0, ""},
       {"new", PONDER2, nullptr, true, true, 0, 0, ""},
       {"setboard 8/8/8/8/8/8/8/K6k w - - 0 1", ANALYSE2, nullptr, true, true, 0, 1, ""},
+      // "exit" ends an analysis under either protocol.
       {"exit", ANALYSE2, nullptr, true, true, 0, 1, ""},
-      {"exit", ANALYSE, nullptr, false, true, 0, 1, ""},
+      {"exit", ANALYSE, nullptr, true, true, 0, 1, ""},
+      {"exit", OWN, nullptr, false, true, 0, 0, ""},
       // A ping while pondering is answered at once when nothing waits before it.
       {"ping 4", PONDER2, nullptr, false, false, 0, 0, "pong 4\n"},
       {"ping 4", ANALYSE2, nullptr, false, false, 0, 1, "pong 4\n"},
@@ -125,6 +129,8 @@ TEST(AddToQueue, ImmediateRules) {
   protocol_version = 1;
 }
 
+// Input never reaches a full queue (it waits in the pipe, see the xboard
+// tests); a direct caller's extra line is refused without harm.
 TEST(AddToQueue, FullQueueRefusesTheLineAndKeepsTheOthers) {
   ResetInput();
   thinking = pondering = analyze_mode = 0;

@@ -65,24 +65,33 @@ TEST(ParseLevel, FormsOfTheTimeControl) {
     EXPECT_EQ(level_base, c.base) << c.text;
     EXPECT_DOUBLE_EQ(level_increment, c.increment) << c.text;
   }
+  ParseLevel("40 5 0");
+  EXPECT_EQ(level_moves, 40) << "the moves per time control are kept";
+  ParseLevel("0 2:30 12");
+  EXPECT_EQ(level_moves, 0);
 }
 
 TEST(SetupTime, BudgetFromClockMovesAndIncrement) {
   struct Case {
     int side, white, black, moves;
     double increment;
+    int level_moves;
     int budget;
   };
   const Case cases[] = {
-      {0, 100, 6000, 0, 0, 137},     // (6000 - 500) / 40, Black's clock
-      {1, 6000, 100, 0, 0, 137},     // White's clock when the engine plays White
-      {0, 0, 400, 0, 0, 10},         // no reserve from five seconds or less
-      {0, 0, 6000, 24, 0, 137},
-      {0, 0, 6000, 25, 0, 196},      // (6000 - 500) / 28 from move 25 on
-      {0, 0, 6000, 0, 2, 137},       // 137 is not above 2 * 300 + 100: no increment
-      {0, 0, 60000, 0, 2, 1687},     // 59500 / 40 + 200
-      {0, 0, 30000, 0, 0.1, 747},    // 29500 / 40 + 10
-      {0, 0, 0, 0, 0, 0},
+      {0, 100, 6000, 0, 0, 0, 137},     // (6000 - 500) / 40, Black's clock
+      {1, 6000, 100, 0, 0, 0, 137},     // White's clock when the engine plays White
+      {0, 0, 6000, 24, 0, 0, 137},
+      {0, 0, 6000, 25, 0, 0, 196},      // (6000 - 500) / 28 from move 25 on
+      {0, 0, 60000, 0, 2, 0, 1687},     // 59500 / 40 + 200
+      {0, 0, 400, 0, 0, 0, 20},         // 400 / 40 raised to 20: the clock allows it
+      {0, 0, 100, 0, 0, 0, 2},          // a short clock is not raised
+      // "level 40 ...": the moves to the control. Black has played 2 of 4
+      // moves in the record (the shuffle starts with White), 38 to go.
+      {0, 0, 6000, 4, 0, 40, 144},      // 5500 / 38
+      {1, 6000, 0, 4, 0, 40, 144},      // White too has played 2
+      {1, 6000, 0, 5, 0, 40, 148},      // White has played 3: 5500 / 37
+      {0, 0, 6000, 4, 0, 3, 2998},      // one move to go: 5500, but at most half the clock
   };
   // Knight moves back and forth fill the game record.
   const int shuffle[4][2] = {{G1, F3}, {G8, F6}, {F3, G1}, {F6, G8}};
@@ -94,11 +103,13 @@ TEST(SetupTime, BudgetFromClockMovesAndIncrement) {
     white_clock = c.white;
     black_clock = c.black;
     level_increment = c.increment;
+    level_moves = c.level_moves;
     std::string out = CaptureOutput([] { SetupTime(); });
-    EXPECT_EQ(time_budget, c.budget) << c.black << " " << c.moves << " " << c.increment;
+    EXPECT_EQ(time_budget, c.budget) << c.black << " " << c.moves << " " << c.increment << " " << c.level_moves;
     EXPECT_EQ(out.rfind("Setup Time : ", 0), 0u) << out;
   }
   level_increment = 0;
+  level_moves = 0;
 }
 
 TEST(Interpreter, ClockCommands) {
@@ -141,17 +152,21 @@ TEST(Interpreter, ClockCommandsSetTheBudget) {
       {{"level 0 2:30 12", "time 15000"}, 362},      // 14500 / 40, too little left for the increment
       {{"level 0 2:30 12", "time 160000"}, 5187},    // 159500 / 40 + 1200
       {{"level 0 0:05 0.1", "time 6000"}, 147},      // 5500 / 40 + 10
-      {{"black", "time 500", "otim 90000", "white"}, 12},  // the clocks follow the engine's colour
+      {{"black", "time 500", "otim 90000", "white"}, 20},  // the clocks follow the engine's colour
+      {{"level 40 1 0"}, 137},                       // 40 moves to go: 5500 / 40
+      {{"level 40 1 0", "level 0 1 0"}, 137},        // a later "level" drops the moves
       {{"time 60000", "st 3"}, 1487},                // st and sd act in the search, not here
   };
   for (const Case& c : cases) {
     NewGame();
     level_increment = 0;
+    level_moves = 0;
     for (const char* command : c.commands) Execute(command);
     CaptureOutput([] { SetupTime(); });
     EXPECT_EQ(time_budget, c.budget) << (c.commands.empty() ? "new" : c.commands[0]);
   }
   level_increment = 0;
+  level_moves = 0;
 }
 
 TEST(Interpreter, SearchLimits) {
@@ -305,4 +320,37 @@ TEST(AnswerDraw, AcceptsOnlyADrawScore) {
     EXPECT_EQ(CaptureOutput([] { AnswerDraw(); }), c.answer) << c.n_moves << " " << c.score;
   }
   root_info.n_moves = 0;
+}
+
+TEST(AnswerDraw, NewPositionsForgetTheLastSearch) {
+  // Each command starts a game or position of which no search knows anything.
+  const std::vector<std::vector<const char*>> starts = {
+      {"new"},
+      {"protover 2", "setboard 4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
+      {"edit", "#", "Ke1", "c", "Ke8", "Pa7", "."},
+  };
+  for (const auto& commands : starts) {
+    NewGame();
+    root_info.n_moves = 3;
+    root_info.moves[0].score = 0;
+    // Edit mode reads its lines from the queue.
+    CaptureOutput([&] {
+      for (size_t i = 1; i < commands.size(); i++) AddToQueue(commands[i]);
+      ExecuteCommand(commands[0]);
+      while (ProcessQueueLine()) {
+      }
+    });
+    EXPECT_EQ(Execute("draw"), "I decline\n") << commands[0];
+  }
+  protocol_version = 1;
+}
+
+TEST(Interpreter, NewEndsTheSearchLimitsOfTheLastGame) {
+  NewGame();
+  Execute("sd 4");
+  Execute("new");
+  EXPECT_EQ(search_depth, 0);
+  Execute("st 3");
+  Execute("new");
+  EXPECT_EQ(search_time, 0);
 }

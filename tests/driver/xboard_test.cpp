@@ -3,6 +3,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "driver/engine_pipe.h"
 #include "driver/input.h"
@@ -370,14 +372,171 @@ TEST(Xboard, BadInputLinesAreRefusedNotFatal) {
   out = Play("new\r\nprinx\bt\r\n", &status);
   EXPECT_TRUE(Has(out, "Process Queue Line [print]")) << out;
   EXPECT_TRUE(Has(out, "AddTo Queue []"));
-  // Many lines at once: beyond the queue's room they are refused one by one.
+}
+
+TEST(Xboard, BurstsOfLinesAreNeverDropped) {
+  int status = -1;
+  // More lines than the queue holds, while idle: the rest waits in the pipe.
+  std::string burst = "protover 2\nnew\n";
+  for (int i = 0; i < 70; i++) burst += "post\n";
+  std::string out = Play(burst + "ping 1\n", &status);
+  EXPECT_TRUE(Has(out, "\npong 1\n")) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  EXPECT_EQ(Count(out, "Process Queue Line [post]"), 70);
+  EXPECT_FALSE(Has(out, "line ignored"));
+  // A game replayed in force mode keeps every move: 72 knight moves bring
+  // the knights home again.
+  std::string replay = "new\nforce\n";
+  const char* shuffle[] = {"g1f3", "g8f6", "f3g1", "f6g8"};
+  for (int i = 0; i < 72; i++) replay += std::string(shuffle[i % 4]) + "\n";
+  out = Play(replay + "e2e4\nprint\n", &status);
+  EXPECT_FALSE(Has(out, "Illegal move")) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  EXPECT_TRUE(Has(out, "| P | P | P | P |   | P | P | P |")) << "e2e4 played on the home position";
+  // While the engine searches its own move: the lines wait and all run after it.
   std::string many = "new\nsd 3\nwhite\ngo\n";
   for (int i = 0; i < 100; i++) many += "nopost\n";
-  many += "print\n";
-  out = Play(many, &status);
-  EXPECT_EQ(status, 0);
+  out = Play(many + "print\n", &status);
   EXPECT_NE(FirstMove(out), "");
-  EXPECT_EQ(Count(out, "line ignored : [nopost]"), 100 + 4 - QUEUE_SIZE);
+  EXPECT_EQ(Count(out, "Process Queue Line [nopost]"), 100);
+  EXPECT_TRUE(Has(out, "Process Queue Line [print]"));
+}
+
+TEST(Xboard, FullQueueDuringAnalysisStopsAndResumesIt) {
+  // Nothing more is read while the queue is full, so an analysis, which only
+  // input can end, is stopped to let the queue run, and then goes on; the
+  // lines read after that wait for the analysis to end, as always.
+  EnginePipe engine;
+  engine.Send("new");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  std::string burst;
+  for (int i = 0; i < 80; i++) burst += "post\n";
+  engine.Send(burst + "print");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [post]", 20));
+  ASSERT_TRUE(engine.WaitFor("epd diagram", 20)) << "the analysis goes on";
+  EXPECT_FALSE(Has(engine.Output(), "Process Queue Line [print]"));
+  engine.Send("exit");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [print]\n", 20));
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [exit]", 20));
+  EXPECT_EQ(Count(engine.Output(), "Process Queue Line [post]"), 80);
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(Xboard, ForceDuringOwnSearchUnderProtocol2) {
+  // The GUI takes the engine out of the game: no move is sent or kept, and
+  // the GUI's next moves are accepted on the same board.
+  EnginePipe engine;
+  engine.Send("protover 2");
+  engine.Send("new");
+  engine.Send("hard");
+  engine.Send("st 60");
+  engine.Send("go");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Drain(0.3);
+  engine.Send("force");
+  engine.Send("e2e4");
+  engine.Send("e7e5");
+  engine.Send("ping 2");
+  ASSERT_TRUE(engine.WaitFor("pong 2", 20)) << engine.Output();
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  EXPECT_FALSE(Has(engine.Output(), "\nmove ")) << engine.Output();
+  EXPECT_FALSE(Has(engine.Output(), "Illegal move")) << engine.Output();
+  EXPECT_FALSE(Has(engine.Output(), "Starting pondering"));
+}
+
+TEST(Xboard, ExitEndsAnalysisUnderProtocol1) {
+  EnginePipe engine;
+  engine.Send("new");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Send("exit");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [exit]", 20)) << engine.Output();
+  engine.Send("print");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [print]", 20));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(Xboard, EditKeepsTheMode) {
+  int status = -1;
+  const std::string edit = "edit\n#\nKe1\nRa1\nc\nke8\n.\n";
+  // In force mode before: the moves after the set-up are only recorded.
+  std::string out = Play("new\nforce\n" + edit + "sd 2\na1a7\ne8d8\nprint\n", &status);
+  EXPECT_FALSE(Has(out, "\nmove ")) << out;
+  EXPECT_FALSE(Has(out, "Illegal move")) << out;
+  // Not in force mode: the engine (Black) answers.
+  out = Play("new\n" + edit + "sd 2\na1a7\n", &status);
+  EXPECT_NE(FirstMove(out), "") << out;
+}
+
+TEST(Xboard, ResultOfBareKings) {
+  int status = -1;
+  std::string out = Play("protover 2\nsetboard 8/8/8/4k3/8/8/8/4K3 w - - 0 1\ngo\n", &status);
+  EXPECT_TRUE(Has(out, "\n1/2-1/2 {Insufficient material}\n")) << out;
+  EXPECT_FALSE(Has(out, "Stalemate"));
+}
+
+namespace {
+
+// A line of the standard thinking output: depth, score, hundredths, nodes, moves.
+bool IsThinkingLine(const std::string& line, int* depth, int* score) {
+  std::istringstream in(line);
+  long long time, nodes;
+  if (!(in >> *depth >> *score >> time >> nodes)) return false;
+  std::string move;
+  int moves = 0;
+  while (in >> move) {
+    if (!IsCoordinateMove(move)) return false;
+    moves++;
+  }
+  return moves > 0 && line.find_first_of("\t.") == std::string::npos;
+}
+
+// The depths and scores of the thinking lines in the output.
+std::vector<std::pair<int, int>> ThinkingLines(const std::string& out) {
+  std::vector<std::pair<int, int>> lines;
+  std::istringstream in(out);
+  std::string line;
+  int depth, score;
+  while (std::getline(in, line))
+    if (IsThinkingLine(line, &depth, &score)) lines.push_back({depth, score});
+  return lines;
+}
+
+}  // namespace
+
+TEST(Xboard, ThinkingOutputAndDepth) {
+  int status = -1;
+  // Protocol 2: the standard form, one line per depth, up to the depth of "sd".
+  std::string out = Play("protover 2\nnew\nsd 4\ne2e4\n", &status);
+  auto lines = ThinkingLines(out);
+  ASSERT_EQ(lines.size(), 3u) << out;
+  EXPECT_EQ(lines.front().first, 2);
+  EXPECT_EQ(lines.back().first, 4);
+  EXPECT_FALSE(Has(out, "\n4.\t")) << "no diagnostic line";
+  // "nopost": no thinking output at all.
+  out = Play("protover 2\nnew\nnopost\nsd 4\ne2e4\n", &status);
+  EXPECT_NE(FirstMove(out), "");
+  EXPECT_TRUE(ThinkingLines(out).empty()) << out;
+  EXPECT_FALSE(Has(out, ".\t"));
+  // "sd 1" searches one ply.
+  out = Play("protover 2\nnew\nsd 1\ne2e4\n", &status);
+  lines = ThinkingLines(out);
+  ASSERT_EQ(lines.size(), 1u) << out;
+  EXPECT_EQ(lines[0].first, 1);
+  EXPECT_NE(FirstMove(out), "");
+  // Protocol 1: the diagnostic line, whatever "nopost" says, to the same depth.
+  out = Play("new\nnopost\nsd 3\ne2e4\n", &status);
+  EXPECT_TRUE(Has(out, "\n2.\t") && Has(out, "\n3.\t")) << out;
+  EXPECT_FALSE(Has(out, "\n4.\t"));
+  EXPECT_TRUE(ThinkingLines(out).empty());
+  // A mate in one shows as 100001.
+  out = Play("protover 2\nsetboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1\nsd 3\ngo\n", &status);
+  lines = ThinkingLines(out);
+  ASSERT_FALSE(lines.empty()) << out;
+  EXPECT_EQ(lines.back().second, 100001) << out;
+  EXPECT_EQ(FirstMove(out), "d1d8");
 }
 
 TEST(Xboard, InterruptSignalIsIgnored) {

@@ -28,6 +28,7 @@ class SearchTest : public testing::Test {
     search_depth = 0;
     search_time = 0;
     use_books = 0;
+    iteration_output = ITERATION_DIAGNOSTIC;
   }
   void TearDown() override { use_books = 1; }
 
@@ -160,13 +161,14 @@ TEST_F(SearchTest, RootListAndPvCut) {
 
 TEST_F(SearchTest, ThinkIterations) {
   std::string out;
-  // "sd 5" runs iterations 2, 3 and 4.
+  // "sd 5" runs iterations 2, 3, 4 and 5.
   Move m = ThinkAt("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 5, &out);
   EXPECT_NE(m, 0u);
   EXPECT_EQ(CountLines(out, "2.\t"), 1);
   EXPECT_EQ(CountLines(out, "3.\t"), 1);
   EXPECT_EQ(CountLines(out, "4.\t"), 1);
-  EXPECT_EQ(CountLines(out, "5.\t"), 0);
+  EXPECT_EQ(CountLines(out, "5.\t"), 1);
+  EXPECT_EQ(CountLines(out, "6.\t"), 0);
   EXPECT_EQ(CountLines(out, "epd diagram : r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - "), 1);
   EXPECT_EQ(CountLines(out, "Time to analyse position : "), 1);
   // One legal move in play: returned at once, no iteration, no complaint.

@@ -67,17 +67,19 @@ struct Iteration {
   int score = 0;
   long nodes = -1;
 };
+// The last line of the standard thinking output (after "protover 2"):
+// depth, score, hundredths, nodes, variation.
 Iteration LastIteration(const std::string& out) {
   std::istringstream in(out);
   std::string line;
   Iteration last;
   while (std::getline(in, line)) {
-    size_t dot = line.find(".\t");
-    if (dot == std::string::npos || dot == 0 || line.find_first_not_of("0123456789") != dot) continue;
-    std::istringstream fields(line.substr(dot + 2));
-    long seconds = 0, qnodes = 0;
+    if (line.empty() || line.find_first_not_of("0123456789") != line.find(' ') || line.find('\t') != std::string::npos)
+      continue;
+    std::istringstream fields(line);
+    long depth = 0, time = 0;
     Iteration it;
-    if (fields >> it.score >> seconds >> it.nodes >> qnodes) last = it;
+    if (fields >> depth >> it.score >> time >> it.nodes) last = it;
   }
   return last;
 }
@@ -125,16 +127,16 @@ TEST_F(TablebasePlayTest, WithoutTablesTheSearchStillMatesWithMoreNodes) {
 
 TEST(TablebaseProtocol, SetboardFindsTheMateAtOnceAndNamesItsDistance) {
   SKIP_WITHOUT_TABLES();
-  // The longest KQK win: mate in 19 plies, shown as 32767 - 19.
+  // The longest KQK win: mate in 19 plies, 10 moves, shown as 100010.
   const std::string input = "protover 2\nsetboard 8/8/8/5k2/8/8/1Q6/K7 w - - 0 1\nsd 6\ngo\n";
   int status = -1;
   std::string out = RunQuelm("", input, &status);
   EXPECT_EQ(status, 0);
   EXPECT_NE(out.find("Initialized tablebases : 3"), std::string::npos) << out;
   Iteration with = LastIteration(out);
-  EXPECT_EQ(with.score, 32748) << out;
+  EXPECT_EQ(with.score, 100010) << out;
   EXPECT_NE(out.find("\nmove b2"), std::string::npos) << out;
-  EXPECT_NE(out.find("\n2.\t32748\t"), std::string::npos) << out;  // found at the first iteration
+  EXPECT_NE(out.find("\n2 100010 "), std::string::npos) << out;  // found at the first iteration
 
   // Without tables a short mate is found by search alone, with more nodes.
   const std::string near = "protover 2\nsetboard 8/8/8/8/8/k7/8/1K5Q w - - 0 1\nsd 8\ngo\n";
@@ -142,7 +144,7 @@ TEST(TablebaseProtocol, SetboardFindsTheMateAtOnceAndNamesItsDistance) {
   std::string bare = RunQuelm("-tbdir " + EmptyFolder(), near, &status);
   EXPECT_NE(bare.find("Initialized tablebases : 0"), std::string::npos) << bare;
   Iteration without = LastIteration(bare);
-  EXPECT_GE(with.score, MATE_BOUND / 10);
+  EXPECT_GE(with.score, 100000);
   EXPECT_EQ(without.score, with.score) << bare;
   EXPECT_GT(without.nodes, with.nodes) << bare;
 }
