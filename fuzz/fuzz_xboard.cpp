@@ -1,0 +1,63 @@
+// xboard sessions: up to 40 lines queued as the main loop queues them, then
+// executed in order. Searches are kept to three plies; "quit" (which ends the
+// program by design) and large "hash" requests are left out.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "board/position.h"
+#include "core/settings.h"
+#include "driver/input.h"
+#include "driver/xboard.h"
+#include "fuzz_util.h"
+#include "game/game_record.h"
+#include "movegen/position_check.h"
+
+namespace {
+
+constexpr int MAX_LINES = 40;
+constexpr int FUZZ_DEPTH = 3;
+
+// A fixed depth replaces the clock in every search the interpreter starts.
+void KeepSearchesShort() {
+  search_depth = FUZZ_DEPTH;
+  search_time = 0;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitEngineForFuzzing();
+  if (size > 8192) return 0;
+  std::string text(reinterpret_cast<const char*>(data), size);
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start <= text.size() && (int)lines.size() < MAX_LINES) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    line = line.substr(0, std::strlen(line.c_str()));  // a C line ends at its first NUL
+    if (line.size() >= (size_t)BUF_SIZE - 1 || line == "quit") continue;
+    if (line.compare(0, 4, "hash") == 0) line = "hash 1";
+    lines.push_back(line);
+  }
+
+  ResetInput();
+  protocol_version = 1;
+  KeepSearchesShort();
+  ExecuteCommand("new");
+  KeepSearchesShort();
+  for (const std::string& line : lines) AddToQueue(line.c_str());
+  while (n_queue > 0) {
+    KeepSearchesShort();
+    ProcessQueueLine();
+  }
+  DropOutput();
+
+  if (game.wtm != game_wtm) FuzzFailure("game record and interpreter disagree on the side to move", text);
+  if (PositionIsValid(game_wtm))
+    if (const char* error = PositionError(game_wtm)) FuzzFailure(error, text);
+  return 0;
+}

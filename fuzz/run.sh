@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang and runs each for a fixed time.
+#   fuzz/run.sh [seconds per target] [target ...]
+# Default: 20 seconds each, every fuzz/fuzz_*.cpp. The seed corpus in
+# fuzz/corpus/<name> is copied to a scratch corpus, so the repository is never
+# changed; an input that breaks something is kept in fuzz/findings/, printed,
+# and makes the script fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+shift || true
+build=${QUELM_FUZZ_BUILD:-build-fuzz}
+scratch=${QUELM_FUZZ_SCRATCH:-$build/corpus}
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELM_FUZZ=ON >/dev/null
+cmake --build "$build" -j2 >/dev/null
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp | sed 's/^fuzz_//')"); done
+fi
+
+mkdir -p fuzz/findings
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+failed=0
+for t in "${targets[@]}"; do
+  mkdir -p "$scratch/$t"
+  dict=()
+  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
+  echo "== fuzz_$t for $seconds s"
+  log="$build/fuzz_$t.log"
+  if "$build/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+       "${dict[@]}" -artifact_prefix="fuzz/findings/${t}-" "$scratch/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
+    grep -E "^stat::number_of_executed_units|DONE" "$log" | tail -2
+  else
+    failed=1
+    echo "fuzz_$t FOUND A FAULT; its report:"
+    tail -60 "$log"
+    for a in fuzz/findings/"${t}"-*; do
+      [ -f "$a" ] || continue
+      echo "-- reproducing input $a (base64):"
+      base64 -w0 "$a"; echo
+      echo "-- reproduce with: $build/fuzz_$t $a"
+    done
+  fi
+done
+exit $failed
