@@ -7,12 +7,18 @@
 #include "board/position.h"
 #include "core/score.h"
 #include "eval/eval.h"
+#include "eval/psq.h"
 #include "fuzz_util.h"
 #include "movegen/perft.h"
 #include "movegen/position_check.h"
 
+// Nothing here searches, so setups only prepare the evaluation: clearing the
+// hash tables on every input would cost half the run time.
+static void PrepareOnly() { PrepareEval(); }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitEngineForFuzzing();
+  SetSetupHook(PrepareOnly);
   if (size > 4096) return 0;
   std::string text = InputText(data, size);
   ReadEpd(text.c_str());
