@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
+#include <unistd.h>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -32,6 +34,35 @@ inline void DropOutput() {
 [[noreturn]] inline void FuzzFailure(const char* what, const std::string& detail) {
   std::fprintf(stderr, "INVARIANT BROKEN: %s\n%s\n", what, detail.c_str());
   std::abort();
+}
+
+// A private scratch directory for the files a target writes, made once per process.
+inline const std::string& ScratchDir() {
+  static std::string dir;
+  if (dir.empty()) {
+    char name[] = "/tmp/quelm_fuzz_XXXXXX";
+    if (!mkdtemp(name)) FuzzFailure("cannot make a scratch directory", name);
+    dir = name;
+  }
+  return dir;
+}
+
+inline void WriteBytes(const std::string& name, const uint8_t* data, size_t size) {
+  FILE* f = std::fopen(name.c_str(), "wb");
+  if (!f) FuzzFailure("cannot write", name);
+  if (size && std::fwrite(data, 1, size, f) != size) FuzzFailure("short write", name);
+  std::fclose(f);
+}
+
+inline std::string ReadBytes(const std::string& name) {
+  std::string bytes;
+  FILE* f = std::fopen(name.c_str(), "rb");
+  if (!f) return bytes;
+  char buffer[65536];
+  size_t got;
+  while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, got);
+  std::fclose(f);
+  return bytes;
 }
 
 // The input as text, cut at the first NUL as a C reader would see it.

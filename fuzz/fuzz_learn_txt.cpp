@@ -1,0 +1,47 @@
+// "learn.txt" text through the master book: the tree is built, saved to
+// "learn.bin", scored along a short game, and must read back from its file
+// with the same number of nodes.
+#include <sys/stat.h>
+#include <sys/time.h>
+
+#include <cstdint>
+#include <string>
+
+#include "board/epd.h"
+#include "board/position.h"
+#include "fuzz_util.h"
+#include "game/game_record.h"
+#include "learn/learn.h"
+#include "learn/learn_file.h"
+#include "learn/learn_tree.h"
+#include "movegen/make.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitEngineForFuzzing();
+  if (size > 65536) return 0;
+  const std::string text = ScratchDir() + "/learn.txt", tree = ScratchDir() + "/learn.bin";
+  WriteBytes(text, data, size);
+  unlink(tree.c_str());  // rebuilt from the text every time
+  OpenLearning(text.c_str(), tree.c_str());
+  const long built = CountNodes(LearnRoot());
+
+  // Score the replies along 1. e4 e5 2. Nf3.
+  SetInitialPosition();
+  ResetGame(WHITE);
+  PlayMove(E2, E4, 0);
+  PlayMove(E7, E5, 0);
+  PlayMove(G1, F3, 0);
+  int n_history = 0;
+  const Move* history = GameMoves(&n_history);
+  Move list[MAX_MOVES];
+  int scores[MAX_MOVES] = {};
+  int n = (int)(GenerateLegalMoves(list, BLACK) - list);
+  ScoreMoves(history, n_history, list, scores, n);
+  ScoreMoves(history, 0, list, scores, n);
+
+  LoadTree(tree.c_str());
+  DropOutput();
+  if (CountNodes(LearnRoot()) != built)
+    FuzzFailure("learn.bin reads back with another node count", std::to_string(built));
+  return 0;
+}
