@@ -7,10 +7,11 @@
 # and makes the script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 seconds=${1:-20}
 shift || true
-build=${QUELM_FUZZ_BUILD:-build-fuzz}
-scratch=${QUELM_FUZZ_SCRATCH:-$build/corpus}
+build=$(realpath -m "${QUELM_FUZZ_BUILD:-build-fuzz}")
+scratch=$(realpath -m "${QUELM_FUZZ_SCRATCH:-$build/corpus}")
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUELM_FUZZ=ON >/dev/null
 cmake --build "$build" -j2 >/dev/null
@@ -27,11 +28,11 @@ failed=0
 for t in "${targets[@]}"; do
   mkdir -p "$scratch/$t"
   dict=()
-  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="fuzz/dict/$t.dict")
+  [ -f "fuzz/dict/$t.dict" ] && dict=(-dict="$root/fuzz/dict/$t.dict")
   echo "== fuzz_$t for $seconds s"
   log="$build/fuzz_$t.log"
   if "$build/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-       "${dict[@]}" -artifact_prefix="fuzz/findings/${t}-" "$scratch/$t" "fuzz/corpus/$t" >"$log" 2>&1; then
+       "${dict[@]}" -artifact_prefix="$root/fuzz/findings/${t}-" "$scratch/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
     grep -E "^stat::number_of_executed_units|DONE" "$log" | tail -2
   else
     failed=1
