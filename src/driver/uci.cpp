@@ -757,3 +757,33 @@ void RunUci(const std::string& unread) {
     ReadInput(-1);
   }
 }
+
+void RunUciText(const std::string& input) {
+  SetPollHook(PollDuringSearch);
+  SetIterationHook(ReportIteration);
+  pending.clear();
+  skipping_long_line = false;
+  waiting.clear();
+  have_position = false;
+  setup_needed = false;
+  current_base.clear();
+  current_moves.clear();
+  side_to_move = 1;
+  search = SearchState();
+  ponder_option = false;
+  analyze_mode = 0;
+  search_depth = 0;
+  search_time = 0;
+  // All of the input is there and has ended, as after the last line of a pipe.
+  pending = input;
+  SplitLines();
+  input_ended = true;
+  if (!pending.empty() && !skipping_long_line) Deliver(pending);
+  pending.clear();
+  while (!waiting.empty()) {
+    std::string line = waiting.front();
+    waiting.pop_front();
+    Execute(line);
+  }
+  input_ended = false;
+}

@@ -14,6 +14,11 @@ bool IsUciGreeting(const char* line);
 // unread: input already read from standard input beyond the greeting line.
 [[noreturn]] void RunUci(const std::string& unread);
 
+// Runs the lines of the text as a whole UCI session whose input has ended,
+// from a fresh driver state, and returns (a "quit" still ends the program).
+// For the fuzzer, which drives many sessions in one process.
+void RunUciText(const std::string& input);
+
 // A search score as UCI shows it: "cp N" (hundredths of a pawn) or "mate N"
 // (moves, negative when the side to move is mated).
 std::string UciScore(int score);

@@ -1,0 +1,54 @@
+// UCI sessions: the lines of the input run as one session whose input has
+// ended. Every "go" gets a node limit so searches stay short; "quit" (which
+// ends the program by design) and table sizes ("Hash", up to 512 MB cleared
+// per run) are left out. Afterwards the game record and the board must agree.
+#include <cctype>
+#include <cstdint>
+#include <string>
+
+#include "board/position.h"
+#include "driver/uci.h"
+#include "fuzz_util.h"
+#include "game/game_record.h"
+#include "movegen/position_check.h"
+
+namespace {
+
+std::string FirstWord(const std::string& line) {
+  size_t b = line.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  size_t e = line.find_first_of(" \t", b);
+  return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+}
+
+bool MentionsHash(std::string line) {
+  for (char& c : line) c = (char)std::tolower((unsigned char)c);
+  return line.find("hash") != std::string::npos;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  InitEngineForFuzzing();
+  if (size > 8192) return 0;
+  std::string text(reinterpret_cast<const char*>(data), size), session;
+  size_t start = 0;
+  int lines = 0;
+  while (start < text.size() && lines < 40) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    lines++;
+    std::string word = FirstWord(line);
+    if (word == "quit" || (word == "setoption" && MentionsHash(line))) continue;
+    if (word == "go") line += " nodes 3000";
+    session += line + "\n";
+  }
+  RunUciText(session);
+  DropOutput();
+  if (game.wtm != pos.wtm) FuzzFailure("game record and board disagree on the side to move", session);
+  if (PositionIsValid(pos.wtm))
+    if (const char* error = PositionError(pos.wtm)) FuzzFailure(error, session);
+  return 0;
+}
