@@ -3,14 +3,10 @@
 #include <cstdint>
 #include <string>
 
-#include "board/epd.h"
-#include "board/position.h"
 #include "fuzz_util.h"
-#include "game/game_record.h"
-#include "learn/learn.h"
+#include "learn_fuzz_util.h"
 #include "learn/learn_file.h"
 #include "learn/learn_tree.h"
-#include "movegen/make.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitEngineForFuzzing();
@@ -20,15 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   LoadTree(tree.c_str());
   const long loaded = CountNodes(LearnRoot());
 
-  SetInitialPosition();
-  ResetGame(WHITE);
-  PlayMove(D2, D4, 0);
-  int n_history = 0;
-  const Move* history = GameMoves(&n_history);
-  Move list[MAX_MOVES];
-  int scores[MAX_MOVES] = {};
-  int n = (int)(GenerateLegalMoves(list, BLACK) - list);
-  ScoreMoves(history, n_history, list, scores, n);
+  ScoreRepliesAfter({{D2, D4}});
 
   SaveTree(again.c_str());
   LoadTree(again.c_str());

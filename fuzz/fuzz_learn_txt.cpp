@@ -7,14 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "board/epd.h"
-#include "board/position.h"
 #include "fuzz_util.h"
-#include "game/game_record.h"
 #include "learn/learn.h"
+#include "learn_fuzz_util.h"
 #include "learn/learn_file.h"
 #include "learn/learn_tree.h"
-#include "movegen/make.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitEngineForFuzzing();
@@ -26,18 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const long built = CountNodes(LearnRoot());
 
   // Score the replies along 1. e4 e5 2. Nf3.
-  SetInitialPosition();
-  ResetGame(WHITE);
-  PlayMove(E2, E4, 0);
-  PlayMove(E7, E5, 0);
-  PlayMove(G1, F3, 0);
-  int n_history = 0;
-  const Move* history = GameMoves(&n_history);
-  Move list[MAX_MOVES];
-  int scores[MAX_MOVES] = {};
-  int n = (int)(GenerateLegalMoves(list, BLACK) - list);
-  ScoreMoves(history, n_history, list, scores, n);
-  ScoreMoves(history, 0, list, scores, n);
+  ScoreRepliesAfter({{E2, E4}, {E7, E5}, {G1, F3}});
 
   LoadTree(tree.c_str());
   DropOutput();

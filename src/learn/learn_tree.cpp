@@ -30,12 +30,9 @@ LearnNode* NewNode(const LearnKey& key) {
   return &nodes.back();
 }
 
-LearnNode* AddBrother(LearnNode* first, const LearnKey& key) {
-  if (first->key.piece == 0) {
-    first->key = key;
-    return first;
-  }
-  LearnNode* n = first;
+// The node of the key on the level that starts at n (never empty), appended
+// at the end of the level when absent.
+static LearnNode* FindOrAppend(LearnNode* n, const LearnKey& key) {
   for (;;) {
     if (SameKey(n->key, key)) return n;
     if (!n->brother) break;
@@ -45,19 +42,20 @@ LearnNode* AddBrother(LearnNode* first, const LearnKey& key) {
   return n->brother;
 }
 
+LearnNode* AddBrother(LearnNode* first, const LearnKey& key) {
+  if (first->key.piece == 0) {
+    first->key = key;
+    return first;
+  }
+  return FindOrAppend(first, key);
+}
+
 LearnNode* AddSon(LearnNode* node, const LearnKey& key) {
   if (!node->son) {
     node->son = NewNode(key);
     return node->son;
   }
-  LearnNode* n = node->son;
-  for (;;) {
-    if (SameKey(n->key, key)) return n;
-    if (!n->brother) break;
-    n = n->brother;
-  }
-  n->brother = NewNode(key);
-  return n->brother;
+  return FindOrAppend(node->son, key);
 }
 
 void AddLine(int n, const LearnKey* keys) {
