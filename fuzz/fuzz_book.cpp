@@ -20,14 +20,6 @@
 
 namespace {
 
-bool IsLegal(Move m, int wtm) {
-  Move list[MAX_MOVES];
-  Move* end = GenerateLegalMoves(list, wtm);
-  for (Move* p = list; p < end; p++)
-    if (*p == m) return true;
-  return false;
-}
-
 uint64_t KeyOfLegalMove(int choice, int wtm) {
   Move list[MAX_MOVES];
   Move* end = GenerateLegalMoves(list, wtm);
@@ -76,13 +68,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   use_books = 1;
   position_edited = data[0] & 2 ? 1 : 0;
   analyze_mode = data[0] & 4 ? 1 : 0;
-  SetBookSeed(data[0]);
+  SetBookRandomStart(data[0]);
   OpenBook((dir + "/book.bin").c_str(), (dir + "/index.dat").c_str());
   Move m = BookMove(WHITE);
-  if (m && !IsLegal(m, WHITE)) FuzzFailure("book move not legal", "initial position");
+  if (m && !IsLegalMove(m, WHITE)) FuzzFailure("book move not legal", "initial position");
   PlayMove(E2, E4, 0);
   m = BookMove(BLACK);
-  if (m && !IsLegal(m, BLACK)) FuzzFailure("book move not legal", "after 1. e4");
+  if (m && !IsLegalMove(m, BLACK)) FuzzFailure("book move not legal", "after 1. e4");
   analyze_mode = 0;
   position_edited = 0;
   DropOutput();

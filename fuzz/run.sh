@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a fixed time.
 #   fuzz/run.sh [seconds per target] [target ...]
-# Default: 20 seconds each, every fuzz/fuzz_*.cpp. The seed corpus in
+# Default: 20 seconds each, every fuzz/fuzz_*.cpp. The starting corpus in
 # fuzz/corpus/<name> is copied to a scratch corpus, so the repository is never
 # changed; an input that breaks something is kept in fuzz/findings/, printed,
 # and makes the script fail.

@@ -25,13 +25,13 @@ FILE* book_file = nullptr;
 long long book_bytes = 0;  // the book file's length when it was opened
 std::vector<BookRecord> cluster;
 std::vector<unsigned char> cluster_bytes;
-long fixed_seed = -1;
+long fixed_start = -1;
 
 // The second generator of the choice: 15-bit values from a linear
-// congruential sequence seeded afresh at every probe.
-uint32_t Random15(uint32_t seed) {
-  seed = seed * 214013u + 2531011u;
-  return (seed >> 16) & 0x7FFF;
+// congruential sequence started afresh at every probe.
+uint32_t Random15(uint32_t state) {
+  state = state * 214013u + 2531011u;
+  return (state >> 16) & 0x7FFF;
 }
 
 void CloseBook() {
@@ -130,7 +130,7 @@ int CountCandidates(const int* scores, int n) {
   return n;
 }
 
-void SetBookSeed(long seed) { fixed_seed = seed; }
+void SetBookRandomStart(long start) { fixed_start = start; }
 
 Move BookMove(int wtm) {
   if (!book_file) return 0;
@@ -173,7 +173,7 @@ Move BookMove(int wtm) {
   const int k = CountCandidates(scores, n);
   if (analyze_mode) return moves[0];
   // Every candidate has about the same chance, whatever its score.
-  uint32_t seed = fixed_seed >= 0 ? (uint32_t)fixed_seed : (uint32_t)std::time(nullptr);
-  uint32_t r = Random32() + Random15(seed);
+  uint32_t start = fixed_start >= 0 ? (uint32_t)fixed_start : (uint32_t)std::time(nullptr);
+  uint32_t r = Random32() + Random15(start);
   return moves[r % (uint32_t)k];
 }

@@ -21,6 +21,6 @@ void SortByScore(Move* moves, int* scores, int n);
 // those after it that are above 3 and less than 100 below it, in a row.
 int CountCandidates(const int* scores, int n);
 
-// Tests fix the seed of the choice among candidates (taken from the clock
-// otherwise); a negative seed goes back to the clock.
-void SetBookSeed(long seed);
+// Tests fix the starting value of the choice among candidates (taken from the clock
+// otherwise); a negative value goes back to the clock.
+void SetBookRandomStart(long start);

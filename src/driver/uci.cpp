@@ -242,7 +242,7 @@ void ReportIteration() {
 
 // ---- Position ------------------------------------------------------------
 
-Move FindLegalMove(int wtm, const std::string& text) {
+Move FindTextMove(int wtm, const std::string& text) {
   int from = (text[0] - 'a') + 8 * (text[1] - '1');
   int to = (text[2] - 'a') + 8 * (text[3] - '1');
   int promotion = 0;
@@ -254,11 +254,7 @@ Move FindLegalMove(int wtm, const std::string& text) {
       case 'q': promotion = QUEEN; break;
     }
   }
-  Move list[MAX_MOVES];
-  Move* end = GenerateLegalMoves(list, wtm);
-  for (Move* m = list; m < end; m++)
-    if (From(*m) == from && To(*m) == to && Promotion(*m) == promotion) return *m;
-  return 0;
+  return FindLegalMove(wtm, from, to, promotion);
 }
 
 bool MoveTextOk(const std::string& t) {
@@ -272,7 +268,7 @@ bool MoveTextOk(const std::string& t) {
 // legal, else why not.
 std::string PlayMoves(const std::vector<std::string>& moves, size_t first) {
   for (size_t i = first; i < moves.size(); i++) {
-    Move m = FindLegalMove(side_to_move, moves[i]);
+    Move m = FindTextMove(side_to_move, moves[i]);
     if (!m) return "illegal move " + moves[i] + " (move " + std::to_string(i + 1) + " of the list)";
     // Beyond the record's room the oldest moves are forgotten, as in xboard play.
     PlayGivenMove(m);
@@ -543,9 +539,7 @@ Move CheckedPonderMove(Move best, Move ponder, int wtm) {
   if (!ponder) return 0;
   SaveState(0);
   MakeMove(best, 0, wtm);
-  Move list[MAX_MOVES];
-  Move* end = GenerateLegalMoves(list, 1 - wtm);
-  bool legal = std::find(list, end, ponder) != end;
+  bool legal = IsLegalMove(ponder, 1 - wtm);
   UnmakeMove(best, 0, wtm);
   return legal ? ponder : 0;
 }

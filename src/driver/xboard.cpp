@@ -53,23 +53,6 @@ int PromotionType(char c) {
   return 0;
 }
 
-// The legal move of side wtm matching the squares and promotion, or 0.
-Move FindLegalMove(int wtm, int from, int to, int promotion) {
-  Move list[MAX_MOVES];
-  Move* end = GenerateLegalMoves(list, wtm);
-  for (Move* m = list; m < end; m++)
-    if (From(*m) == from && To(*m) == to && Promotion(*m) == promotion) return *m;
-  return 0;
-}
-
-bool IsLegal(int wtm, Move move) {
-  Move list[MAX_MOVES];
-  Move* end = GenerateLegalMoves(list, wtm);
-  for (Move* m = list; m < end; m++)
-    if (*m == move) return true;
-  return false;
-}
-
 int CountLegalMoves(int wtm) {
   Move list[MAX_MOVES];
   return (int)(GenerateLegalMoves(list, wtm) - list);
@@ -327,7 +310,7 @@ bool ReplyMove() {
     // beats a false claim that the game is over.
     m = FirstLegalMove(game_wtm);
   }
-  if (m && !IsLegal(game_wtm, m)) {
+  if (m && !IsLegalMove(m, game_wtm)) {
     std::cout << "Search move not legal here, playing the first legal move" << std::endl;
     m = FirstLegalMove(game_wtm);
   }

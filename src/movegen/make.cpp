@@ -734,3 +734,19 @@ Move* GenerateLegalMoves(Move* list, int wtm) {
   }
   return list;
 }
+
+Move FindLegalMove(int wtm, int from, int to, int promotion) {
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, wtm);
+  for (Move* m = list; m < end; m++)
+    if (From(*m) == from && To(*m) == to && Promotion(*m) == promotion) return *m;
+  return 0;
+}
+
+bool IsLegalMove(Move move, int wtm) {
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, wtm);
+  for (Move* m = list; m < end; m++)
+    if (*m == move) return true;
+  return false;
+}

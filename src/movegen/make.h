@@ -53,3 +53,8 @@ void SetLinePrinter(void (*printer)(int ply));
 // could take the enemy king (refused by PositionIsValid) cannot reach the
 // captured-king diagnostic through here.
 Move* GenerateLegalMoves(Move* list, int wtm);
+// The legal move of side wtm from one square to another with the promotion
+// piece (0 for none), or 0 when there is none.
+Move FindLegalMove(int wtm, int from, int to, int promotion);
+// Whether the move is one of the legal moves of side wtm.
+bool IsLegalMove(Move move, int wtm);

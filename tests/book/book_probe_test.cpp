@@ -30,14 +30,14 @@ class BookProbe : public testing::Test {
     ClearTree();
     analyze_mode = 0;
     position_edited = 0;
-    SetBookSeed(1);
+    SetBookRandomStart(1);
   }
   void TearDown() override {
     CaptureOutput([] { OpenBook("", ""); });  // no book for the tests that follow
     ClearTree();
     analyze_mode = 0;
     position_edited = 0;
-    SetBookSeed(-1);
+    SetBookRandomStart(-1);
   }
 
   std::string Open() {
@@ -147,17 +147,17 @@ TEST_F(BookProbe, RandomChoiceAmongTheCandidatesOnly) {
   ASSERT_TRUE(book.Add("c2c4", 199, 0));
   WriteAndOpen();
   std::set<std::string> chosen;
-  for (long seed = 0; seed < 40; seed++) {
-    SetBookSeed(seed);
+  for (long start = 0; start < 40; start++) {
+    SetBookRandomStart(start);
     chosen.insert(Probe(""));
   }
   EXPECT_EQ(chosen, (std::set<std::string>{"e2e4", "d2d4"}));
-  // A fixed seed from a fixed start of the engine's generator repeats itself.
+  // A fixed starting value from a fixed start of the engine's generator repeats itself.
   std::vector<std::string> first, second;
   for (auto* run : {&first, &second}) {
     ResetRandom();
-    for (long seed = 0; seed < 10; seed++) {
-      SetBookSeed(seed);
+    for (long start = 0; start < 10; start++) {
+      SetBookRandomStart(start);
       run->push_back(Probe(""));
     }
   }
@@ -170,16 +170,16 @@ TEST_F(BookProbe, MasterBookMarksDominateTheCounts) {
   WriteAndOpen();
   std::string out;
   Learn({"d4!"});
-  for (long seed = 0; seed < 10; seed++) {
-    SetBookSeed(seed);
+  for (long start = 0; start < 10; start++) {
+    SetBookRandomStart(start);
     EXPECT_EQ(Probe("", &out), "d2d4");
   }
   EXPECT_TRUE(Has(out, "master book moves found in this position : [d4! ]\n" + kBest + "d4 (20000250) e4 (300) \n"))
       << out;
   // A move marked "?" is never chosen while another has a positive score.
   Learn({"e4?"});
-  for (long seed = 0; seed < 10; seed++) {
-    SetBookSeed(seed);
+  for (long start = 0; start < 10; start++) {
+    SetBookRandomStart(start);
     EXPECT_EQ(Probe("", &out), "d2d4");
   }
   EXPECT_TRUE(Has(out, kBest + "d4 (250) e4 (-19999700) \n")) << out;
@@ -195,8 +195,8 @@ TEST_F(BookProbe, AnalyzeModeTakesTheBestWithItsOwnHeader) {
   WriteAndOpen();
   analyze_mode = 1;
   std::string out;
-  for (long seed = 0; seed < 10; seed++) {
-    SetBookSeed(seed);
+  for (long start = 0; start < 10; start++) {
+    SetBookRandomStart(start);
     EXPECT_EQ(Probe("", &out), "e2e4");
   }
   EXPECT_TRUE(Has(out, "]\n" + kAnalyze + "e4 (300) d4 (299) \n")) << out;
