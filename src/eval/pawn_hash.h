@@ -18,7 +18,13 @@ struct PawnEntry {
 #pragma pack(pop)
 static_assert(sizeof(PawnEntry) == 30, "PawnEntry is 30 bytes");
 
+// Fuzz builds set up positions millions of times, and every set-up clears the
+// table; a small table keeps that cheap without changing any code path.
+#ifdef QUELM_SMALL_PAWN_TABLE
+constexpr int PAWN_ENTRIES = 4096;
+#else
 constexpr int PAWN_ENTRIES = 262144;
+#endif
 
 extern PawnEntry pawn_table[PAWN_ENTRIES];
 // Bytes of the table, counted in the memory a "hash" command shares out.
