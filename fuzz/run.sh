@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each for a fixed time.
 #   fuzz/run.sh [seconds per target] [target ...]
-# Default: 20 seconds each, every fuzz/fuzz_*.cpp. The starting corpus in
-# fuzz/corpus/<name> is copied to a scratch corpus, so the repository is never
-# changed; an input that breaks something is kept in fuzz/findings/, printed,
-# and makes the script fail.
+# Default: 20 seconds each, every fuzz/fuzz_*.cpp. QUELM_FUZZ_FLAGS adds
+# libFuzzer flags, e.g. "-runs=1000000" to stop after a million inputs. New
+# inputs go to a scratch corpus, so fuzz/corpus/<name> is never changed. An
+# input that breaks something is kept in fuzz/findings/, printed, and makes the
+# script fail.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -32,8 +33,8 @@ for t in "${targets[@]}"; do
   echo "== fuzz_$t for $seconds s"
   log="$build/fuzz_$t.log"
   if "$build/fuzz_$t" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-       "${dict[@]}" -artifact_prefix="$root/fuzz/findings/${t}-" "$scratch/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
-    grep -E "^stat::number_of_executed_units|DONE" "$log" | tail -2
+       ${QUELM_FUZZ_FLAGS:-} "${dict[@]}" -artifact_prefix="$root/fuzz/findings/${t}-" "$scratch/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1; then
+    grep -E "^stat::number_of_executed_units|DONE" "$log" | tail -2 || true
   else
     failed=1
     echo "fuzz_$t FOUND A FAULT; its report:"
