@@ -1,7 +1,8 @@
 // UCI sessions: the lines of the input run as one session whose input has
-// ended. Every "go" gets a node limit so searches stay short; "quit" (which
-// ends the program by design) and table sizes ("Hash", up to 512 MB cleared
-// per run) are left out. Afterwards the game record and the board must agree.
+// ended. Every "go" gets a depth and a node limit so searches stay short;
+// "quit" (which ends the program by design) and table sizes ("Hash", up to
+// 512 MB cleared per run) are left out. Afterwards the game record and the
+// board must agree.
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     lines++;
     std::string word = FirstWord(line);
     if (word == "quit" || (word == "setoption" && MentionsHash(line))) continue;
-    if (word == "go") line += " nodes 3000";
+    if (word == "go") line += " depth 3 nodes 3000";
     session += line + "\n";
   }
   RunUciText(session);
