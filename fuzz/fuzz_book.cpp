@@ -47,10 +47,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < 20; i++) black_keys.push_back(KeyOfLegalMove(i, BLACK));
   TakeBack();
 
-  std::vector<unsigned char> index(INDEX_FILE_BYTES, 0);
-  std::memcpy(&index[INDEX_ENTRY_BYTES * ComputeIndex(initial_key)], data + 1, INDEX_ENTRY_BYTES);
-  std::memcpy(&index[INDEX_ENTRY_BYTES * ComputeIndex(key_after_e4)], data + 1 + INDEX_ENTRY_BYTES,
-              INDEX_ENTRY_BYTES);
+  // Only the two probed entries differ between runs and both are written
+  // whole every time, so one table serves every run.
+  static std::vector<unsigned char> index(INDEX_FILE_BYTES, 0);
+  const size_t first = INDEX_ENTRY_BYTES * ComputeIndex(initial_key);
+  const size_t second = INDEX_ENTRY_BYTES * ComputeIndex(key_after_e4);
+  std::memcpy(&index[first], data + 1, INDEX_ENTRY_BYTES);
+  std::memcpy(&index[second], data + 1 + INDEX_ENTRY_BYTES, INDEX_ENTRY_BYTES);
   size_t index_length = index.size();
   if (data[0] & 1) index_length = (size_t)data[0] * 2053 % index.size();  // a short index file
 
