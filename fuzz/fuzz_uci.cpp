@@ -5,6 +5,7 @@
 // board must agree.
 #include <cctype>
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "board/position.h"
@@ -15,11 +16,13 @@
 
 namespace {
 
+// Words are split as the driver splits them, on any white space: a "quit"
+// or "go" behind a form feed is still one.
 std::string FirstWord(const std::string& line) {
-  size_t b = line.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  size_t e = line.find_first_of(" \t", b);
-  return line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+  std::istringstream in(line);
+  std::string word;
+  in >> word;
+  return word;
 }
 
 bool MentionsHash(std::string line) {
