@@ -13,14 +13,16 @@
 #include "driver/entry.h"
 #include "search/hash.h"
 
-// Standard output goes to a string buffer that is dropped, so that millions of
-// runs do not flood the terminal; the fuzzer's own reports go to stderr.
+// Standard output goes to a string buffer that is dropped, and C's stdout
+// (where protocol lines are written) to /dev/null, so that millions of runs do
+// not flood the log; the fuzzer's own reports go to stderr.
 inline void InitEngineForFuzzing() {
   static bool done = false;
   if (done) return;
   done = true;
   static std::ostringstream sink;
   std::cout.rdbuf(sink.rdbuf());
+  if (!std::freopen("/dev/null", "w", stdout)) std::perror("stdout to /dev/null");
   ConnectLayers();
   InitTables();
   InitHT(17);
