@@ -5,7 +5,6 @@
 // board must agree.
 #include <cctype>
 #include <cstdint>
-#include <sstream>
 #include <string>
 
 #include "board/position.h"
@@ -15,15 +14,6 @@
 #include "movegen/position_check.h"
 
 namespace {
-
-// Words are split as the driver splits them, on any white space: a "quit"
-// or "go" behind a form feed is still one.
-std::string FirstWord(const std::string& line) {
-  std::istringstream in(line);
-  std::string word;
-  in >> word;
-  return word;
-}
 
 bool MentionsHash(std::string line) {
   for (char& c : line) c = (char)std::tolower((unsigned char)c);
@@ -44,7 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     lines++;
-    std::string word = FirstWord(line);
+    // The driver's own reading of the command, so that no "quit" or "go"
+    // slips past this filter in a form the driver still recognises.
+    std::string word = UciCommandWord(line);
     if (word == "quit" || (word == "setoption" && MentionsHash(line))) continue;
     if (word == "go") line += " depth 3 nodes 3000";
     session += line + "\n";

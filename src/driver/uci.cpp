@@ -103,10 +103,19 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-std::string FirstWord(const std::string& line) {
-  std::vector<std::string> w = Words(line.substr(0, 64));
-  return w.empty() ? "" : w[0];
+}  // namespace
+
+std::string UciCommandWord(const std::string& line) {
+  // Found in place: a long line is not split into words just for its first
+  // one, and a word is never cut short (so "gobble" is not "go").
+  size_t start = 0;
+  while (start < line.size() && std::isspace((unsigned char)line[start])) start++;
+  size_t end = start;
+  while (end < line.size() && !std::isspace((unsigned char)line[end])) end++;
+  return line.substr(start, end - start);
 }
+
+namespace {
 
 std::string Lower(std::string s) {
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
@@ -149,7 +158,7 @@ void PonderHit() {
 // Lines that take effect at once while a search runs; the rest wait.
 void ServiceImmediate() {
   for (auto it = waiting.begin(); it != waiting.end();) {
-    std::string w = FirstWord(*it);
+    std::string w = UciCommandWord(*it);
     if (w == "quit") std::exit(0);
     if (w == "isready") {
       ProtocolLine("readyok");
@@ -621,7 +630,7 @@ void GoCommandRun(const std::string& line) {
 // ---- Commands ------------------------------------------------------------
 
 void Execute(const std::string& line) {
-  std::string cmd = FirstWord(line);
+  std::string cmd = UciCommandWord(line);
   if (cmd.empty()) return;
   if (cmd == "uci") {
     SendHandshake();
@@ -648,7 +657,7 @@ void Execute(const std::string& line) {
 }  // namespace
 
 bool IsUciGreeting(const char* line) {
-  std::vector<std::string> w = Words(std::string(line).substr(0, 64));
+  std::vector<std::string> w = Words(line);
   return w.size() == 1 && w[0] == "uci";
 }
 

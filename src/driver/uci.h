@@ -10,6 +10,10 @@
 // True for the line that selects UCI ("uci", surrounding blanks allowed).
 bool IsUciGreeting(const char* line);
 
+// The command word of a line as the driver reads it: the first word, words
+// being separated by any white space.
+std::string UciCommandWord(const std::string& line);
+
 // Answers the greeting and speaks UCI until "quit" or the end of input.
 // unread: input already read from standard input beyond the greeting line.
 [[noreturn]] void RunUci(const std::string& unread);

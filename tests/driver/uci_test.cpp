@@ -100,6 +100,19 @@ TEST(UciScore, CentipawnsAndMatesInMovesFromTheMoversView) {
   for (const Case& c : cases) EXPECT_EQ(UciScore(c.score), c.text) << c.score;
 }
 
+TEST(UciGreeting, OnlyTheWordUciAloneSelectsTheProtocol) {
+  const std::string far(61, ' ');
+  struct Case {
+    std::string line;
+    bool uci;
+  } cases[] = {
+      {"uci", true},           {" \tuci \f", true},       {"uci now", false},
+      {"ucinewgame", false},   {far + "uci", true},        {far + "ucix", false},
+      {"uci" + far + "x", false}, {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsUciGreeting(c.line.c_str()), c.uci) << "[" << c.line << "]";
+}
+
 TEST(UciFen, AcceptsCompleteAndShortFensAndRefusesMalformedOnes) {
   std::string epd, why;
   EXPECT_TRUE(NormalizeFen("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1", &epd, &why));
@@ -337,6 +350,10 @@ TEST(UciProtocol, BadInputGetsOneInfoStringAndKeepsTheLastGoodPosition) {
       {"setoption name OwnBook value maybe", "true or false"},
       {"setoption name Threads value 4", "unknown option"},
       {"setoption Hash 8", "setoption needs"},
+      // A command is a whole word however far along the line it starts:
+      // neither of these is "go" or "quit".
+      {"                                                              gobble", "unknown command"},
+      {"                                                            quitting", "unknown command"},
   };
   for (const Case& c : cases) {
     std::string out = Uci(std::string(ONE_MOVE) + "\n" + c.line + "\ngo depth 3\n");
