@@ -103,20 +103,6 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-}  // namespace
-
-std::string UciCommandWord(const std::string& line) {
-  // Found in place: a long line is not split into words just for its first
-  // one, and a word is never cut short (so "gobble" is not "go").
-  size_t start = 0;
-  while (start < line.size() && std::isspace((unsigned char)line[start])) start++;
-  size_t end = start;
-  while (end < line.size() && !std::isspace((unsigned char)line[end])) end++;
-  return line.substr(start, end - start);
-}
-
-namespace {
-
 std::string Lower(std::string s) {
   for (char& c : s) c = (char)std::tolower((unsigned char)c);
   return s;
@@ -655,6 +641,16 @@ void Execute(const std::string& line) {
 }
 
 }  // namespace
+
+std::string UciCommandWord(const std::string& line) {
+  // Found in place: a long line is not split into words just for its first
+  // one, and a word is never cut short (so "gobble" is not "go").
+  size_t start = 0;
+  while (start < line.size() && std::isspace((unsigned char)line[start])) start++;
+  size_t end = start;
+  while (end < line.size() && !std::isspace((unsigned char)line[end])) end++;
+  return line.substr(start, end - start);
+}
 
 bool IsUciGreeting(const char* line) {
   std::vector<std::string> w = Words(line);

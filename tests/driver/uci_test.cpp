@@ -106,9 +106,8 @@ TEST(UciGreeting, OnlyTheWordUciAloneSelectsTheProtocol) {
     std::string line;
     bool uci;
   } cases[] = {
-      {"uci", true},           {" \tuci \f", true},       {"uci now", false},
-      {"ucinewgame", false},   {far + "uci", true},        {far + "ucix", false},
-      {"uci" + far + "x", false}, {"", false},
+      {"uci", true},         {" \tuci \f", true},   {"uci now", false},          {"ucinewgame", false},
+      {far + "uci", true},   {far + "ucix", false}, {"uci" + far + "x", false}, {"", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsUciGreeting(c.line.c_str()), c.uci) << "[" << c.line << "]";
 }
