@@ -287,3 +287,38 @@ TEST_F(EpdSuite, ProgramFailsWhenFilesCannotBeOpened) {
 }
 
 }  // namespace
+
+TEST_F(EpdSuite, EveryPositionGetsAResultLineEvenWithoutALegalMove) {
+  epd_mode = 1;
+  const std::string stalemate = "7k/5Q2/6K1/8/8/8/8/8 b - -";
+  const std::string mated = "R5k1/5ppp/8/8/8/8/5PPP/6K1 b - -";
+  const std::string mate_in_one = "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - -";
+  EXPECT_EQ(Analyse(stalemate + " id \"stalemate\";\n" + mated + " id \"mated\";\n" + mate_in_one + " bm Ra8#;\n",
+                    "report.txt"),
+            0);
+  std::vector<std::string> lines = Lines(ReadFile("report.txt"));
+  ASSERT_EQ(lines.size(), 3u) << ReadFile("report.txt");
+  EXPECT_EQ(lines[0], stalemate + "  acd 0; acn 0; acs 0; ce 0;");
+  EXPECT_EQ(lines[1], mated + "  acd 0; acn 0; acs 0; ce -32767;");
+  EXPECT_EQ(lines[2].rfind(mate_in_one + "  acd 2; ", 0), 0u);
+
+  // The plain report says which it is.
+  epd_mode = 0;
+  Analyse(stalemate + "\n" + mated + "\n", "plain.txt");
+  std::string plain = ReadFile("plain.txt");
+  EXPECT_TRUE(HasLine(plain, "No legal move : stalemate")) << plain;
+  EXPECT_TRUE(HasLine(plain, "No legal move : checkmate")) << plain;
+}
+
+TEST_F(EpdSuite, DepthIsTheDeepestFinishedIteration) {
+  // A quiet position: no mate ends the deepening early. Iterations 2 and 3
+  // run at a limit of four plies.
+  const std::string quiet = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
+  epd_mode = 1;
+  std::string out;
+  Analyse(quiet + "\n", "report.txt", &out);
+  std::string report = ReadFile("report.txt");
+  EXPECT_NE(report.find(" acd 3; "), std::string::npos) << report;
+  EXPECT_NE(out.find("\n3.\t"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\n4.\t"), std::string::npos) << out;
+}

@@ -271,6 +271,24 @@ TEST(UciProtocol, InfiniteSearchAnswersIsreadyAndEndsOnlyOnStop) {
   ExpectOnlyUciLines(engine.Output());
 }
 
+TEST(UciProtocol, GoWithoutTheMoversClockMovesAtOnce) {
+  // Black to move, and only White's clock given: Black's clock is taken as 0
+  // (plus its increment), never as an analysis that waits for "stop".
+  const char* gos[] = {"go wtime 60000 winc 0", "go wtime 60000 winc 1000 binc 100"};
+  for (const char* go : gos) {
+    EnginePipe engine;
+    engine.Send("uci");
+    engine.Send("position startpos moves e2e4");
+    engine.Send(go);
+    ASSERT_TRUE(engine.WaitFor("bestmove ", 10)) << go << "\n" << engine.Output();
+    std::vector<std::string> info = LinesStarting(engine.Output(), "info string");
+    ASSERT_EQ(info.size(), 1u) << engine.Output();
+    EXPECT_TRUE(Has(info[0], "btime")) << info[0];
+    engine.Send("quit");
+    EXPECT_EQ(engine.WaitExit(), 0);
+  }
+}
+
 TEST(UciProtocol, InfiniteSearchThatFindsAMateStillWaitsForStop) {
   EnginePipe engine;
   engine.Send("uci");

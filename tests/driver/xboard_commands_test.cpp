@@ -138,6 +138,16 @@ TEST(Interpreter, ClockCommands) {
   EXPECT_EQ(black_clock, 480);
   Execute("white");  // no change of side, no swap
   EXPECT_EQ(white_clock, 500);
+
+  // A clock below zero (the GUI's clock ran out) is a clock of 0.
+  Execute("time -150");
+  Execute("otim -3000");
+  EXPECT_EQ(white_clock, 0);
+  EXPECT_EQ(black_clock, 0);
+  Execute("level 1 1 0");
+  Execute("time -3000");
+  CaptureOutput([] { SetupTime(); });
+  EXPECT_EQ(time_budget, 1);
 }
 
 TEST(Interpreter, ClockCommandsSetTheBudget) {
@@ -320,6 +330,17 @@ TEST(AnswerDraw, AcceptsOnlyADrawScore) {
     EXPECT_EQ(CaptureOutput([] { AnswerDraw(); }), c.answer) << c.n_moves << " " << c.score;
   }
   root_info.n_moves = 0;
+}
+
+TEST(AnswerDraw, Protocol2AcceptsByOfferingADrawAndDeclinesSilently) {
+  protocol_version = 2;
+  root_info.n_moves = 3;
+  root_info.moves[0].score = 0;
+  EXPECT_EQ(CaptureOutput([] { AnswerDraw(); }), "offer draw\n");
+  root_info.moves[0].score = 40;
+  EXPECT_EQ(CaptureOutput([] { AnswerDraw(); }), "");
+  root_info.n_moves = 0;
+  protocol_version = 1;
 }
 
 TEST(AnswerDraw, NewPositionsForgetTheLastSearch) {

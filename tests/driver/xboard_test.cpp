@@ -549,3 +549,44 @@ TEST(Xboard, InterruptSignalIsIgnored) {
   engine.CloseInput();
   EXPECT_EQ(engine.WaitExit(), 0);
 }
+
+TEST(Xboard, ForceAndAnalyzeWaitTheirTurnBehindQueuedLines) {
+  // Both lines arrive with the move, before it has been executed: the move
+  // is still answered, and only then does the mode change.
+  int status = -1;
+  std::string out = Play("sd 2\ne2e4\nforce\ne7e5\n", &status);
+  EXPECT_NE(FirstMove(out), "") << out;
+  EXPECT_EQ(Count(out, "\nmove "), 1) << out;
+  out = Play("sd 2\ne2e4\nanalyze\n", &status);
+  size_t move = out.find("\nmove ");
+  ASSERT_NE(move, std::string::npos) << out;
+  EXPECT_LT(move, out.find("Process Queue Line [analyze]")) << out;
+}
+
+TEST(Xboard, DotDuringAnalysisUnderProtocol2AnswersStat01) {
+  EnginePipe engine;
+  engine.Send("protover 2");
+  engine.Send("new");
+  engine.Send("post");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  ASSERT_TRUE(engine.WaitFor("\n4 "));  // an iteration has ended
+  engine.Send(".");
+  ASSERT_TRUE(engine.WaitFor("stat01: ", 10)) << engine.Output();
+  ASSERT_TRUE(engine.WaitFor("\n"));
+  std::string rest = engine.Output().substr(engine.Output().rfind("stat01: "));
+  std::istringstream in(rest.substr(8, rest.find('\n') - 8));
+  long long time = -1, nodes = -1;
+  int ply = -1, left = -1, total = -1;
+  std::string name;
+  ASSERT_TRUE(in >> time >> nodes >> ply >> left >> total >> name) << rest;
+  EXPECT_GT(nodes, 0);
+  EXPECT_GE(ply, 4);
+  EXPECT_EQ(total, 20);
+  EXPECT_TRUE(left >= 0 && left < total);
+  EXPECT_TRUE(IsCoordinateMove(name)) << name;
+  EXPECT_FALSE(Has(engine.Output(), "Process Queue Line [.]"));
+  engine.Send("exit");
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}

@@ -268,3 +268,38 @@ TEST_F(SearchTest, RootWindowFailLowAndReplacement) {
     }
   }
 }
+
+namespace {
+int64_t stop_at_nodes;
+void StopAtNodes() {
+  if (stats.nodes + stats.qnodes >= stop_at_nodes) time_budget = -1;
+}
+}  // namespace
+
+TEST_F(SearchTest, AnInterruptedIterationClaimsNoDepth) {
+  const char* quiet = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
+  std::string full;
+  ThinkAt(quiet, 6, &full);
+  // Node counts (full + quiescence) at the end of iterations 4 and 5.
+  int64_t end[7] = {};
+  std::istringstream in(full);
+  for (std::string line; std::getline(in, line);) {
+    int depth;
+    long long n, q;
+    char dot;
+    int score, seconds;
+    std::istringstream f(line);
+    if (f >> depth >> dot >> score >> seconds >> n >> q && dot == '.' && depth <= 6) end[depth] = n + q;
+  }
+  ASSERT_GT(end[5] - end[4], 3 * 2048) << full;
+
+  // Stopped in the middle of iteration 5: the lines end at 4.
+  stop_at_nodes = (end[4] + end[5]) / 2;
+  SetPollHook(StopAtNodes);
+  Position(quiet);
+  Move p = 0;
+  std::string out = CaptureOutput([&] { Think(WHITE, &p, 60, 0); });
+  ConnectLayers();  // the usual poll again
+  EXPECT_EQ(CountLines(out, "4.\t"), 1) << out;
+  EXPECT_EQ(CountLines(out, "5.\t"), 0) << out;
+}
