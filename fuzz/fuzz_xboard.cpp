@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ExecuteCommand("new");
   KeepSearchesShort();
   for (const std::string& line : lines) AddToQueue(line.c_str());
-  while (n_queue > 0) {
+  while (!input_queue.empty()) {
     KeepSearchesShort();
     ProcessQueueLine();
   }

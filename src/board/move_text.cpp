@@ -75,3 +75,19 @@ const char* CoordinateText(Move move) {
   *out = 0;
   return text;
 }
+
+int PromotionPiece(char c) {
+  switch (c) {
+    case 'n': case 'N': return KNIGHT;
+    case 'b': case 'B': return BISHOP;
+    case 'r': case 'R': return ROOK;
+    case 'q': case 'Q': return QUEEN;
+  }
+  return 0;
+}
+
+int CoordinateMoveLength(const char* t) {
+  for (int i = 0; i < 4; i++)
+    if (t[i] < (i % 2 ? '1' : 'a') || t[i] > (i % 2 ? '8' : 'h')) return 0;
+  return PromotionPiece(t[4]) ? 5 : 4;
+}

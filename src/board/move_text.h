@@ -13,3 +13,10 @@ void PrintMove(Move move);
 void PrintMoveList(const Move* moves);
 // Coordinate text ("e2e4", "e7e8q") in a static buffer.
 const char* CoordinateText(Move move);
+
+// The piece a promotion letter names (n, b, r or q, in either case); 0 for
+// any other character.
+int PromotionPiece(char c);
+// The length of the coordinate move that starts the text: 5 with a promotion
+// letter after it, 4 without, 0 when the text starts with no coordinates.
+int CoordinateMoveLength(const char* text);

@@ -1,11 +1,11 @@
 // -bench: a fixed set of positions searched to a fixed depth. The total node
 // count is a signature of the search: it changes only when the search does.
-#include <chrono>
 #include <cstdint>
 #include <iostream>
 
 #include "board/epd.h"
 #include "game/game_record.h"
+#include "core/clock.h"
 #include "core/settings.h"
 #include "driver/tools.h"
 #include "search/iterate.h"
@@ -54,19 +54,19 @@ int RunBench() {
   search_depth = BENCH_DEPTH;
   use_books = 0;
   int64_t total = 0;
-  auto start = std::chrono::steady_clock::now();
+  int64_t start = NowMs();
   int n = 0;
   for (const char* text : bench_positions) {
     ReadEpd(text);
     ResetGame(pos.wtm);
-    time_budget = 1000000000;
+
     Move ponder = 0;
-    Think(pos.wtm, &ponder, 60, 0);
+    Think(pos.wtm, &ponder, 60, 0, FixedBudget(1000000000));
     int64_t nodes = stats.nodes + stats.qnodes;
     total += nodes;
     std::cout << "Position " << ++n << " : " << nodes << " nodes" << std::endl;
   }
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  int64_t ms = NowMs() - start;
   std::cout << "Nodes searched: " << total << std::endl;
   std::cout << "Time: " << ms << " ms" << std::endl;
   std::cout << "Nodes/second: " << (ms > 0 ? total * 1000 / ms : total) << std::endl;

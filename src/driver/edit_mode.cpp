@@ -1,5 +1,6 @@
 #include "driver/edit_mode.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -57,13 +58,13 @@ std::string EpdBoard(const int* board, int wtm) {
 void EditMode() {
   std::cout << "Entering Edit Mode" << std::endl;
   std::cout << "The Queue looks like : " << std::endl;
-  for (int i = 0; i < n_queue; i++) std::cout << queue[i] << std::endl;
+  for (const std::string& waiting : input_queue) std::cout << waiting << std::endl;
   std::cout << std::endl;
 
   int edit_board[64] = {};
   int edit_colour = 1;
   for (;;) {
-    while (n_queue == 0) {
+    while (input_queue.empty()) {
       if (WaitForInput(100) < 0) {
         // The GUI went away in the middle of the dialogue.
         if (input_eof) std::exit(0);
@@ -72,8 +73,8 @@ void EditMode() {
       }
     }
     char text[EDIT_LINE + 1];
-    size_t length = strnlen(queue[0], EDIT_LINE);
-    std::memcpy(text, queue[0], length);
+    size_t length = std::min(input_queue.front().size(), (size_t)EDIT_LINE);
+    std::memcpy(text, input_queue.front().data(), length);
     text[length] = 0;
     RemoveQueueLine();
     std::cout << "Edit mode : got [" << text << "]" << std::endl;

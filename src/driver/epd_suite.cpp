@@ -10,6 +10,7 @@
 #include "board/epd.h"
 #include "board/position.h"
 #include "book/san.h"
+#include "core/clock.h"
 #include "core/report.h"
 #include "core/settings.h"
 #include "core/stats.h"
@@ -240,10 +241,9 @@ void Suite::Analyse(const SuiteLine& line, int number) {
   }
   Move expected = best.moves.empty() ? 0 : best.moves[0];
 
-  time_budget = max_time_;
   int64_t start = ReadClock();
   Move ponder;
-  Move m = Think(wtm, &ponder, max_ply_, expected);
+  Move m = Think(wtm, &ponder, max_ply_, expected, FixedBudget(max_time_));
 
   if (judged) {
     bool found = best.present ? best.Holds(m) : (m != 0 && !avoid.Holds(m));

@@ -3,6 +3,8 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,12 +12,14 @@
 #include <iostream>
 
 #include "board/move_text.h"
+#include "core/clock.h"
 #include "core/settings.h"
 #include "game/game_record.h"
 #include "driver/xboard.h"
 #include "driver/options.h"
 #include "driver/uci.h"
 #include "search/hash.h"
+#include "search/iterate.h"
 #include "search/rootmove.h"
 #include "search/search.h"
 
@@ -27,65 +31,54 @@ int input_eof;
 int protocol_version = 1;
 int stopped_for_room;
 
-char queue[QUEUE_SIZE][BUF_SIZE];
-int n_queue;
+std::deque<std::string> input_queue;
 
 namespace {
 
-// The line being collected. One character is kept free for the NUL.
-char line_buf[BUF_SIZE];
-int n_buf;
+// ---- The reader ----------------------------------------------------------
+
+LineRules rules = {BUF_SIZE - 1, true, nullptr, nullptr, nullptr};
+
+// Read and not yet handled: a backspace, or a queue without room, ends the
+// handling of one read and leaves the rest for the next.
+std::string unread;
+size_t unread_pos;
+// LoadInput: the text is all there is, and standard input is never read.
+bool loaded;
+
+std::string line;
 bool line_too_long;
 
-// Characters read from standard input and not yet handled: a backspace ends
-// the handling of one poll and leaves the rest for the next.
-char chunk[4096];
-int chunk_pos;
-int chunk_len;
-
-// The first line that is not empty chooses the protocol.
-bool protocol_chosen;
-
-// Set by the main loop: outside it (bench, perft, EPD analysis, tests) the
-// search's polls must neither read nor act on standard input.
-bool loop_running;
-
-// Shows at most the start of a line in a message, so the message stays short.
-std::string Excerpt(const char* text) {
-  std::string s(text, strnlen(text, 40));
-  if (std::strlen(text) > 40) s += "...";
-  return s;
-}
+bool HasRoom() { return !rules.has_room || rules.has_room(); }
 
 void FinishLine() {
-  line_buf[n_buf] = 0;
-  if (line_too_long) {
-    // A truncated command could mean something else entirely (a cut FEN, a
-    // cut move list), so the whole line is refused.
-    std::cout << "Input line longer than " << BUF_SIZE - 1 << " characters ignored : [" << Excerpt(line_buf)
-              << "]" << std::endl;
-  } else {
-    if (!protocol_chosen && n_buf > 0) {
-      protocol_chosen = true;
-      // A UCI GUI takes over everything read after its greeting.
-      if (IsUciGreeting(line_buf)) RunUci(std::string(chunk + chunk_pos, chunk_len - chunk_pos));
-    }
-    AddToQueue(line_buf);
-  }
-  n_buf = 0;
+  // The line is taken out first: its handler may read on (the UCI driver
+  // takes over from inside it).
+  std::string done;
+  done.swap(line);
+  bool dropped = line_too_long;
   line_too_long = false;
+  if (dropped) {
+    if (rules.on_overlong) rules.on_overlong(done);
+  } else if (rules.on_line) {
+    rules.on_line(done);
+  }
 }
 
 void EndOfInput() {
   // A last line without its line end still counts.
-  if (n_buf > 0 || line_too_long) FinishLine();
+  if (!line.empty() || line_too_long) FinishLine();
   input_eof = 1;
 }
 
-// Reads what is waiting (waiting up to timeout_ms) into the chunk; false when
-// nothing came.
-bool FillChunk(int timeout_ms) {
+// Reads what is waiting (waiting up to timeout_ms) behind the unread rest;
+// false when nothing came.
+bool FillUnread(int timeout_ms) {
   if (input_eof) return false;
+  if (loaded) {
+    EndOfInput();
+    return false;
+  }
   pollfd p = {0, POLLIN, 0};
   int ready = poll(&p, 1, timeout_ms);
   if (ready <= 0) return false;  // nothing waiting, or interrupted
@@ -93,10 +86,12 @@ bool FillChunk(int timeout_ms) {
     EndOfInput();
     return false;
   }
-  ssize_t got = read(0, chunk, sizeof chunk);
+  char buffer[65536];
+  ssize_t got = read(0, buffer, sizeof buffer);
   if (got > 0) {
-    chunk_pos = 0;
-    chunk_len = (int)got;
+    unread.erase(0, unread_pos);
+    unread_pos = 0;
+    unread.append(buffer, (size_t)got);
     return true;
   }
   if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return false;
@@ -105,33 +100,22 @@ bool FillChunk(int timeout_ms) {
   return false;
 }
 
-// A ponder search or an analysis is running and has not been told to stop.
-bool OpenEndedSearch() { return thinking && (pondering || analyze_mode); }
-
-bool QueueFull() { return n_queue >= QUEUE_SIZE; }
-
-// Handles the characters in the chunk; returns the number of lines completed.
-// Stops while the queue is full: no line is ever dropped, the rest waits.
-int HandleChunk() {
+// Splits the unread characters into lines; returns the number completed.
+// Stops while there is no room: no line is ever dropped, the rest waits.
+int HandleUnread() {
   int lines = 0;
-  while (chunk_pos < chunk_len) {
-    if (QueueFull()) {
-      if (OpenEndedSearch() && time_budget >= 1) {
-        time_budget = -1;
-        stopped_for_room = 1;
-      }
-      return lines;
-    }
-    char c = chunk[chunk_pos++];
-    if (c == 8) {
-      if (n_buf > 0) n_buf--;
+  while (unread_pos < unread.size()) {
+    if (!HasRoom()) return lines;
+    char c = unread[unread_pos++];
+    if (c == 8 && rules.backspace_edits) {
+      if (!line.empty()) line.pop_back();
       return lines;
     }
     if (c == '\n' || c == '\r') {
       FinishLine();
       lines++;
-    } else if (n_buf < BUF_SIZE - 1) {
-      line_buf[n_buf++] = c;
+    } else if (line.size() < rules.max_line) {
+      line += c;
     } else {
       line_too_long = true;
     }
@@ -139,38 +123,94 @@ int HandleChunk() {
   return lines;
 }
 
+// ---- xboard ----------------------------------------------------------------
+
+// The first line that is not empty chooses the protocol.
+bool protocol_chosen;
+
+// Set by the main loop: outside it (bench, perft, EPD analysis, tests) the
+// search's polls must neither read nor act on standard input.
+bool loop_running;
+
+// A ponder search or an analysis is running and has not been told to stop.
+bool OpenEndedSearch() { return thinking && (pondering || analyze_mode); }
+
+bool QueueFull() { return input_queue.size() >= (size_t)QUEUE_SIZE; }
+
+bool XboardHasRoom() {
+  if (!QueueFull()) return true;
+  if (OpenEndedSearch() && time_budget >= 1) {
+    time_budget = -1;
+    stopped_for_room = 1;
+  }
+  return false;
+}
+
+void XboardLine(const std::string& text) {
+  if (!protocol_chosen && !text.empty()) {
+    protocol_chosen = true;
+    // A UCI GUI takes over everything read after its greeting.
+    if (IsUciGreeting(text.c_str())) RunUci();
+  }
+  AddToQueue(text.c_str());
+}
+
+void XboardOverlongLine(const std::string& start) {
+  // A truncated command could mean something else entirely (a cut FEN, a
+  // cut move list), so the whole line is refused.
+  std::cout << "Input line longer than " << BUF_SIZE - 1 << " characters ignored : [" << Excerpt(start, 40) << "]"
+            << std::endl;
+}
+
+bool IsStopWord(const char* text) {
+  static const char* const words[] = {"undo", "remove", "edit", "black", "white", "time", "otim"};
+  for (const char* w : words)
+    if (std::strcmp(text, w) == 0) return true;
+  return false;
+}
+
+bool StartsWith(const char* text, const char* word) { return std::strncmp(text, word, std::strlen(word)) == 0; }
+
+}  // namespace
+
+void SetLineRules(const LineRules& r) { rules = r; }
+
 int ReadInput(int timeout_ms) {
   int lines = 0;
-  if (chunk_pos < chunk_len) return HandleChunk();
-  while (!QueueFull() && FillChunk(timeout_ms)) {
-    lines += HandleChunk();
-    if (chunk_pos < chunk_len) break;  // a backspace ended this poll
+  if (unread_pos < unread.size()) {
+    lines = HandleUnread();
+    if (unread_pos < unread.size() || lines > 0) return lines;
+  }
+  while (HasRoom() && FillUnread(timeout_ms)) {
+    lines += HandleUnread();
+    if (unread_pos < unread.size()) break;  // a backspace or a full queue ended this read
     timeout_ms = 0;
   }
   return lines;
 }
 
-bool IsStopWord(const char* line) {
-  static const char* const words[] = {"undo", "remove", "edit", "black", "white", "time", "otim"};
-  for (const char* w : words)
-    if (std::strcmp(line, w) == 0) return true;
-  return false;
+void LoadInput(const std::string& text) {
+  ResetInput();
+  unread = text;
+  loaded = true;
 }
 
-bool StartsWith(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
-
-}  // namespace
-
-int StartsWithCoordinates(const char* t) {
-  return t[0] >= 'a' && t[0] <= 'h' && t[1] >= '1' && t[1] <= '8' && t[2] >= 'a' && t[2] <= 'h' && t[3] >= '1' &&
-         t[3] <= '8';
+std::string Excerpt(const std::string& text, size_t length) {
+  std::string s;
+  for (size_t i = 0; i < text.size() && i < length; i++) {
+    unsigned char c = (unsigned char)text[i];
+    s += std::isprint(c) ? (char)c : '?';
+  }
+  return text.size() > length ? s + "..." : s;
 }
 
 void ResetInput() {
-  n_buf = 0;
+  unread.clear();
+  unread_pos = 0;
+  loaded = false;
+  line.clear();
   line_too_long = false;
-  chunk_pos = chunk_len = 0;
-  n_queue = 0;
+  input_queue.clear();
   input_eof = 0;
 }
 
@@ -188,79 +228,85 @@ int WaitForInput(int timeout_ms) {
   return lines == 0 && input_eof ? -1 : lines;
 }
 
-void AddToQueue(const char* line) {
-  std::cout << "AddTo Queue [" << line << "]" << std::endl;
+void AddToQueue(const char* text) {
+  std::cout << "AddTo Queue [" << text << "]" << std::endl;
   bool v2 = protocol_version >= 2;
 
-  if (std::strcmp(line, "quit") == 0) std::exit(0);
+  if (std::strcmp(text, "quit") == 0) std::exit(0);
 
-  if (std::strcmp(line, "force") == 0) {
+  // "force" and "analyze" change the mode at once only to end a running
+  // search; otherwise they wait their turn behind the lines queued before
+  // them, like every other line.
+  if (std::strcmp(text, "force") == 0 && thinking) {
     time_budget = -1;
     // Under protocol 2 "force" during a ponder search or the engine's own
     // search enters force mode at once: the GUI replays moves next, and the
     // move being searched must not be played. Under protocol 1 it only stops
     // the search.
-    if (thinking && !(v2 && !analyze_mode)) return;
+    if (!(v2 && !analyze_mode)) return;
     force_mode = 1;
   }
   // "exit" leaves analysis; the analysis running must end for it.
-  if (std::strcmp(line, "exit") == 0 && thinking && analyze_mode) time_budget = -1;
-  if (IsStopWord(line)) time_budget = -1;
-  if (std::strcmp(line, "analyze") == 0) {
+  if (std::strcmp(text, "exit") == 0 && thinking && analyze_mode) time_budget = -1;
+  if (IsStopWord(text)) time_budget = -1;
+  if (std::strcmp(text, "analyze") == 0 && thinking) {
     time_budget = -1;
     analyze_mode = 1;
   }
-  if (std::strcmp(line, "?") == 0) {
+  if (std::strcmp(text, "?") == 0) {
     time_budget = -1;
     return;
   }
-  if (std::strcmp(line, ".") == 0 && thinking) {
+  if (std::strcmp(text, ".") == 0 && thinking) {
     if (!analyze_mode) {
       PrintSearchStatus();
       return;
     }
+    // A protocol 2 GUI asks for the analysis status in a line of its own.
+    if (v2) {
+      PrintAnalysisStatus();
+      return;
+    }
     // During analysis a status request is queued; one waiting is enough, so
     // a GUI that asks every few seconds cannot fill the queue.
-    for (int i = 0; i < n_queue; i++)
-      if (std::strcmp(queue[i], ".") == 0) return;
+    for (const std::string& waiting : input_queue)
+      if (waiting == ".") return;
   }
-  if (OpenEndedSearch() && StartsWithCoordinates(line)) time_budget = -1;
+  if (OpenEndedSearch() && CoordinateMoveLength(text) > 0) time_budget = -1;
 
   if (v2) {
     // The game is over, or analysis is left: nothing will stop these
     // searches otherwise.
-    if (OpenEndedSearch() && (StartsWith(line, "result") || std::strcmp(line, "new") == 0 ||
-                              StartsWith(line, "setboard") || std::strcmp(line, "exit") == 0))
+    if (OpenEndedSearch() && (StartsWith(text, "result") || std::strcmp(text, "new") == 0 ||
+                              StartsWith(text, "setboard") || std::strcmp(text, "exit") == 0))
       time_budget = -1;
     // A ping while pondering or analysing is answered at once when nothing
     // queued before it is still waiting; the search goes on.
-    if (StartsWith(line, "ping") && OpenEndedSearch() && n_queue == 0 && time_budget >= 1) {
-      std::cout << "pong" << (line + 4) << std::endl;
+    if (StartsWith(text, "ping") && OpenEndedSearch() && input_queue.empty() && time_budget >= 1) {
+      std::cout << "pong" << (text + 4) << std::endl;
       return;
     }
   }
 
-  if (n_queue >= QUEUE_SIZE) {
-    std::cout << "Input queue full (" << QUEUE_SIZE << " lines waiting), line ignored : [" << Excerpt(line) << "]"
-              << std::endl;
+  if (QueueFull()) {
+    std::cout << "Input queue full (" << QUEUE_SIZE << " lines waiting), line ignored : [" << Excerpt(text, 40)
+              << "]" << std::endl;
     return;
   }
-  std::strncpy(queue[n_queue], line, BUF_SIZE - 1);
-  queue[n_queue][BUF_SIZE - 1] = 0;
-  n_queue++;
+  input_queue.emplace_back(text, strnlen(text, BUF_SIZE - 1));
 }
 
 void RemoveQueueLine() {
-  if (n_queue == 0) return;
-  std::memmove(queue[0], queue[1], sizeof queue[0] * (n_queue - 1));
-  n_queue--;
+  if (!input_queue.empty()) input_queue.pop_front();
 }
 
 int ProcessQueueLine() {
-  if (n_queue == 0) return 0;
-  std::cout << "Process Queue Line [" << queue[0] << "]" << std::endl;
+  if (input_queue.empty()) return 0;
+  std::cout << "Process Queue Line [" << input_queue.front() << "]" << std::endl;
   char command[BUF_SIZE];
-  std::memcpy(command, queue[0], BUF_SIZE);
+  size_t length = std::min(input_queue.front().size(), (size_t)BUF_SIZE - 1);
+  std::memcpy(command, input_queue.front().data(), length);
+  command[length] = 0;
   RemoveQueueLine();
   ExecuteCommand(command);
   return 1;
@@ -273,6 +319,16 @@ void PrintSearchStatus() {
     PrintMove(best.pv[i]);
   }
   std::cout << std::endl;
+}
+
+void PrintAnalysisStatus() {
+  // Elapsed hundredths, nodes, the iteration, the root moves still to search
+  // after the one in hand, their total, and the one in hand.
+  int total = root_info.n_moves;
+  int busy = std::min(std::max(root_info.searching, 0), std::max(total - 1, 0));
+  std::cout << "stat01: " << ReadClock() - search_start << " " << stats.nodes + stats.qnodes << " " << iteration
+            << " " << (total > 0 ? total - busy - 1 : 0) << " " << total << " "
+            << (total > 0 ? CoordinateText(root_info.moves[busy].move) : "") << std::endl;
 }
 
 void MainLoop() {
@@ -294,6 +350,7 @@ void MainLoop() {
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   loop_running = true;
+  SetLineRules({BUF_SIZE - 1, true, XboardLine, XboardOverlongLine, XboardHasRoom});
 
   ExecuteCommand("new");
   for (;;) {
@@ -303,6 +360,6 @@ void MainLoop() {
     while (ProcessQueueLine()) {
     }
     ResumeAnalysis();
-    if (input_eof && n_queue == 0) std::exit(0);
+    if (input_eof && input_queue.empty()) std::exit(0);
   }
 }

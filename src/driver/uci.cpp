@@ -1,25 +1,21 @@
 #include "driver/uci.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
-#include <deque>
 #include <iostream>
 #include <sstream>
 #include <vector>
 
 #include "board/epd.h"
 #include "board/move_text.h"
+#include "core/clock.h"
 #include "core/output.h"
 #include "core/score.h"
 #include "core/settings.h"
 #include "core/stats.h"
+#include "driver/input.h"
 #include "driver/options.h"
 #include "game/game_record.h"
 #include "movegen/make.h"
@@ -50,13 +46,6 @@ constexpr long long MAX_MS = 1000000000;
 constexpr int MIN_HASH_MB = 2;
 constexpr int MAX_HASH_MB = 512;
 
-// ---- Input -----------------------------------------------------------
-
-std::string pending;        // read, not yet a complete line
-bool skipping_long_line;    // the rest of an over-long line is being dropped
-bool input_ended;
-std::deque<std::string> waiting;  // lines not yet executed, oldest first
-
 // ---- Position ----------------------------------------------------------
 
 bool have_position;
@@ -80,20 +69,10 @@ struct SearchState {
 SearchState search;
 bool ponder_option;
 
-long long NowMs() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (long long)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
-}
-
 void Info(const std::string& text) { ProtocolLine("info string " + text); }
 
-// The start of a text, so that a message about bad input stays one short line.
-std::string Excerpt(const std::string& text) {
-  std::string s;
-  for (char c : text.substr(0, 60)) s += std::isprint((unsigned char)c) ? c : '?';
-  return text.size() > 60 ? s + "..." : s;
-}
+// Messages about bad input show this much of it, so each stays one short line.
+constexpr size_t EXCERPT = 60;
 
 std::vector<std::string> Words(const std::string& line) {
   std::vector<std::string> words;
@@ -124,6 +103,9 @@ bool ParseNumber(const std::string& text, long long* value) {
 
 std::string MoveString(Move m) { return CoordinateText(m); }
 
+// A move of the protocol: coordinates and an optional promotion letter, nothing more.
+bool MoveTextOk(const std::string& t) { return (size_t)CoordinateMoveLength(t.c_str()) == t.size(); }
+
 // ---- Search control, also from inside the search -------------------------
 
 void StopSearch() {
@@ -143,7 +125,7 @@ void PonderHit() {
 
 // Lines that take effect at once while a search runs; the rest wait.
 void ServiceImmediate() {
-  for (auto it = waiting.begin(); it != waiting.end();) {
+  for (auto it = input_queue.begin(); it != input_queue.end();) {
     std::string w = UciCommandWord(*it);
     if (w == "quit") std::exit(0);
     if (w == "isready") {
@@ -156,64 +138,33 @@ void ServiceImmediate() {
       ++it;
       continue;
     }
-    it = waiting.erase(it);
+    it = input_queue.erase(it);
   }
 }
 
 void Deliver(const std::string& line) {
+  if (UciCommandWord(line).empty()) return;
   // While idle every line is executed before more input is read; during a
   // search lines pile up, and a flood of them is refused rather than kept.
-  if (search.running && waiting.size() >= MAX_WAITING) {
-    Info("too many lines waiting, line ignored: " + Excerpt(line));
+  if (search.running && input_queue.size() >= MAX_WAITING) {
+    Info("too many lines waiting, line ignored: " + Excerpt(line, EXCERPT));
     return;
   }
-  waiting.push_back(line);
+  input_queue.push_back(line);
   if (search.running) ServiceImmediate();
 }
 
-void SplitLines() {
-  size_t start = 0;
-  for (size_t i = 0; i < pending.size(); i++) {
-    if (pending[i] != '\n' && pending[i] != '\r') continue;
-    if (skipping_long_line)
-      skipping_long_line = false;
-    else if (i > start)
-      Deliver(pending.substr(start, i - start));
-    start = i + 1;
-  }
-  pending.erase(0, start);
-  if (pending.size() > MAX_LINE) {
-    if (!skipping_long_line) Info("input line longer than " + std::to_string(MAX_LINE) + " characters ignored");
-    skipping_long_line = true;
-    pending.clear();
-  }
+void OverlongLine(const std::string&) {
+  Info("input line longer than " + std::to_string(MAX_LINE) + " characters ignored");
 }
 
-// Reads what standard input holds, waiting up to timeout_ms (-1: until
-// something arrives), and hands on every completed line.
-void ReadInput(int timeout_ms) {
-  if (input_ended) return;
-  pollfd p = {0, POLLIN, 0};
-  if (poll(&p, 1, timeout_ms) <= 0) return;
-  static char buffer[65536];
-  ssize_t got = read(0, buffer, sizeof buffer);
-  if (got > 0) {
-    pending.append(buffer, (size_t)got);
-    SplitLines();
-    return;
-  }
-  if (got < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return;
-  // The GUI has gone; a last line without its line end still counts.
-  input_ended = true;
-  if (!pending.empty() && !skipping_long_line) Deliver(pending);
-  pending.clear();
-}
+const LineRules UCI_LINES = {MAX_LINE, false, Deliver, OverlongLine, nullptr};
 
 // The search calls this every 2048 nodes.
 void PollDuringSearch() {
   ReadInput(0);
   // Nothing could end an open-ended search once input has ended.
-  if (input_ended && (search.pondering || search.infinite)) StopSearch();
+  if (input_eof && (search.pondering || search.infinite)) StopSearch();
   if (search.stop) time_budget = -1;
   if (search.deadline_ms >= 0 && NowMs() >= search.deadline_ms) time_budget = -1;
   if (search.node_limit > 0 && stats.nodes + stats.qnodes >= search.node_limit) time_budget = -1;
@@ -237,33 +188,11 @@ void ReportIteration() {
 
 // ---- Position ------------------------------------------------------------
 
-Move FindTextMove(int wtm, const std::string& text) {
-  int from = (text[0] - 'a') + 8 * (text[1] - '1');
-  int to = (text[2] - 'a') + 8 * (text[3] - '1');
-  int promotion = 0;
-  if (text.size() == 5) {
-    switch (std::tolower((unsigned char)text[4])) {
-      case 'n': promotion = KNIGHT; break;
-      case 'b': promotion = BISHOP; break;
-      case 'r': promotion = ROOK; break;
-      case 'q': promotion = QUEEN; break;
-    }
-  }
-  return FindLegalMove(wtm, from, to, promotion);
-}
-
-bool MoveTextOk(const std::string& t) {
-  if (t.size() != 4 && t.size() != 5) return false;
-  if (t[0] < 'a' || t[0] > 'h' || t[1] < '1' || t[1] > '8' || t[2] < 'a' || t[2] > 'h' || t[3] < '1' || t[3] > '8')
-    return false;
-  return t.size() == 4 || std::strchr("nbrqNBRQ", t[4]) != nullptr;
-}
-
 // Plays moves[first..] into the game record; an empty text when all were
 // legal, else why not.
 std::string PlayMoves(const std::vector<std::string>& moves, size_t first) {
   for (size_t i = first; i < moves.size(); i++) {
-    Move m = FindTextMove(side_to_move, moves[i]);
+    Move m = FindCoordinateMove(side_to_move, moves[i].c_str());
     if (!m) return "illegal move " + moves[i] + " (move " + std::to_string(i + 1) + " of the list)";
     // Beyond the record's room the oldest moves are forgotten, as in xboard play.
     PlayGivenMove(m);
@@ -297,24 +226,24 @@ void PositionCommand(const std::string& line) {
     for (i++; i < w.size() && w[i] != "moves"; i++) text += (text.empty() ? "" : " ") + w[i];
     std::string why;
     if (!NormalizeFen(text, &base, &why)) {
-      Info("bad fen (" + why + "), position unchanged: " + Excerpt(text));
+      Info("bad fen (" + why + "), position unchanged: " + Excerpt(text, EXCERPT));
       return;
     }
   } else {
-    Info("position needs startpos or fen: " + Excerpt(line));
+    Info("position needs startpos or fen: " + Excerpt(line, EXCERPT));
     return;
   }
   std::vector<std::string> moves;
   if (i < w.size()) {
     if (w[i] != "moves") {
-      Info("position: unexpected word " + Excerpt(w[i]) + ", position unchanged");
+      Info("position: unexpected word " + Excerpt(w[i], EXCERPT) + ", position unchanged");
       return;
     }
     moves.assign(w.begin() + (long)i + 1, w.end());
   }
   for (size_t k = 0; k < moves.size(); k++) {
     if (!MoveTextOk(moves[k])) {
-      Info("malformed move " + Excerpt(moves[k]) + " (move " + std::to_string(k + 1) +
+      Info("malformed move " + Excerpt(moves[k], EXCERPT) + " (move " + std::to_string(k + 1) +
            " of the list), position unchanged");
       return;
     }
@@ -373,7 +302,7 @@ void SetHash(const std::string& value) {
   long long mb;
   if (!ParseNumber(value, &mb) || mb < MIN_HASH_MB || mb > MAX_HASH_MB) {
     Info("Hash takes megabytes from " + std::to_string(MIN_HASH_MB) + " to " + std::to_string(MAX_HASH_MB) +
-         ", kept at " + std::to_string(HashMegabytes()) + ": " + Excerpt(value));
+         ", kept at " + std::to_string(HashMegabytes()) + ": " + Excerpt(value, EXCERPT));
     return;
   }
   // The largest table of 2^bits entries that fits in the megabytes given.
@@ -419,7 +348,7 @@ void SetOptionCommand(const std::string& line) {
   }
   std::string key = Lower(name);
   if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath") {
-    Info("unknown option: " + Excerpt(name));
+    Info("unknown option: " + Excerpt(name, EXCERPT));
     return;
   }
   if (!has_value || value.empty()) {
@@ -433,7 +362,7 @@ void SetOptionCommand(const std::string& line) {
     SetHash(value);
   } else if (key == "ponder" || key == "ownbook") {
     if (!ParseCheck(value, &on)) {
-      Info("option " + name + " takes true or false: " + Excerpt(value));
+      Info("option " + name + " takes true or false: " + Excerpt(value, EXCERPT));
       return;
     }
     if (key == "ponder")
@@ -478,7 +407,7 @@ GoCommand ParseGo(const std::string& line) {
       return std::find(std::begin(numeric), std::end(numeric), t) != std::end(numeric);
     };
     if (!is_numeric(k)) {
-      Info("go: unknown word " + Excerpt(k) + " ignored");
+      Info("go: unknown word " + Excerpt(k, EXCERPT) + " ignored");
       continue;
     }
     long long v;
@@ -570,6 +499,12 @@ void GoCommandRun(const std::string& line) {
   int wtm = side_to_move;
   long long own = wtm ? go.wtime : go.btime;
   long long inc = wtm ? go.winc : go.binc;
+  // A clock given for the other side only is no analysis: the side to move
+  // has no time left but what the move brings.
+  if (own < 0 && (wtm ? go.btime : go.wtime) >= 0) {
+    Info(std::string("go: no ") + (wtm ? "wtime" : "btime") + " for the side to move, its clock taken as 0");
+    own = inc;
+  }
   search = SearchState();
   search.budget_ms = -1;
   search.deadline_ms = -1;
@@ -580,7 +515,7 @@ void GoCommandRun(const std::string& line) {
     clock.increment = inc / 1000.0;
     clock.moves_to_go = go.movestogo;
     clock.game_length = GameLength();
-    search.budget_ms = std::max(0LL, (long long)MoveBudget(clock) * 10);
+    search.budget_ms = std::max(0LL, (long long)MoveBudget(clock).hundredths * 10);
   }
   if (go.movetime >= 0) search.budget_ms = search.budget_ms < 0 ? go.movetime : std::min(search.budget_ms, go.movetime);
   search.node_limit = go.nodes;
@@ -597,15 +532,15 @@ void GoCommandRun(const std::string& line) {
   analyze_mode = search.infinite ? 1 : 0;
   search_depth = 0;
   search_time = 0;
-  time_budget = OPEN_ENDED;
   ServiceImmediate();  // a "stop" or "isready" that came with the "go"
 
   Move ponder = 0;
   int max_iteration = std::max(go.depth ? go.depth : MAX_DEPTH, MIN_DEPTH) + 1;
-  Move m = Think(wtm, &ponder, max_iteration, 0);
+  // The driver keeps the deadline; the search's own budget only has to last.
+  Move m = Think(wtm, &ponder, max_iteration, 0, FixedBudget(search.stop ? -1 : OPEN_ENDED));
   // The search may end on its own (a mate found, a single reply, a book
   // move), but a ponder search or an analysis answers only when released.
-  while (!search.stop && (search.pondering || search.infinite) && !input_ended) ReadInput(-1);
+  while (!search.stop && (search.pondering || search.infinite) && !input_eof) ReadInput(-1);
 
   search.running = false;
   analyze_mode = 0;
@@ -636,7 +571,7 @@ void Execute(const std::string& line) {
   } else if (cmd == "stop" || cmd == "ponderhit" || cmd == "debug" || cmd == "register") {
     // No search to stop or release; no debug output or registration here.
   } else {
-    Info("unknown command: " + Excerpt(line));
+    Info("unknown command: " + Excerpt(line, EXCERPT));
   }
 }
 
@@ -658,9 +593,7 @@ bool IsUciGreeting(const char* line) {
 }
 
 std::string UciScore(int score) {
-  // A side mated p plies below the root scores -(MATE - 10 p).
-  if (score >= MATE_BOUND) return "mate " + std::to_string(((MATE - score) / 10 + 1) / 2);
-  if (score <= -MATE_BOUND) return "mate -" + std::to_string((MATE + score) / 10 / 2);
+  if (score >= MATE_BOUND || score <= -MATE_BOUND) return "mate " + std::to_string(MateInMoves(score));
   return "cp " + std::to_string(score / 10);
 }
 
@@ -735,24 +668,24 @@ bool NormalizeFen(const std::string& text, std::string* epd, std::string* why) {
   return true;
 }
 
-void RunUci(const std::string& unread) {
+void RunUci() {
   // From here on a GUI that accepts UCI lines only reads standard output.
   SilenceDiagnostics(true);
   SetPollHook(PollDuringSearch);
   SetIterationHook(ReportIteration);
+  // What was read beyond the greeting follows the UCI rules.
+  SetLineRules(UCI_LINES);
   analyze_mode = 0;
   search_depth = 0;
   search_time = 0;
   SendHandshake();
-  pending = unread;
-  SplitLines();
   for (;;) {
-    while (!waiting.empty()) {
-      std::string line = waiting.front();
-      waiting.pop_front();
+    while (!input_queue.empty()) {
+      std::string line = input_queue.front();
+      input_queue.pop_front();
       Execute(line);
     }
-    if (input_ended) std::exit(0);
+    if (input_eof) std::exit(0);
     ReadInput(-1);
   }
 }
@@ -760,9 +693,6 @@ void RunUci(const std::string& unread) {
 void RunUciText(const std::string& input) {
   SetPollHook(PollDuringSearch);
   SetIterationHook(ReportIteration);
-  pending.clear();
-  skipping_long_line = false;
-  waiting.clear();
   have_position = false;
   setup_needed = false;
   current_base.clear();
@@ -773,16 +703,17 @@ void RunUciText(const std::string& input) {
   analyze_mode = 0;
   search_depth = 0;
   search_time = 0;
-  // All of the input is there and has ended, as after the last line of a pipe.
-  pending = input;
-  SplitLines();
-  input_ended = true;
-  if (!pending.empty() && !skipping_long_line) Deliver(pending);
-  pending.clear();
-  while (!waiting.empty()) {
-    std::string line = waiting.front();
-    waiting.pop_front();
-    Execute(line);
+  // All of the input is there and ends after it, as after the last line of a pipe.
+  LoadInput(input);
+  SetLineRules(UCI_LINES);
+  for (;;) {
+    while (!input_queue.empty()) {
+      std::string line = input_queue.front();
+      input_queue.pop_front();
+      Execute(line);
+    }
+    if (input_eof) break;
+    ReadInput(-1);
   }
-  input_ended = false;
+  ResetInput();
 }

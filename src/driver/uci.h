@@ -14,9 +14,9 @@ bool IsUciGreeting(const char* line);
 // being separated by any white space.
 std::string UciCommandWord(const std::string& line);
 
-// Answers the greeting and speaks UCI until "quit" or the end of input.
-// unread: input already read from standard input beyond the greeting line.
-[[noreturn]] void RunUci(const std::string& unread);
+// Answers the greeting and speaks UCI until "quit" or the end of input,
+// reading on where the greeting ended.
+[[noreturn]] void RunUci();
 
 // Runs the lines of the text as a whole UCI session whose input has ended,
 // from a fresh driver state, and returns (a "quit" still ends the program).

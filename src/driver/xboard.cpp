@@ -43,16 +43,6 @@ constexpr int MAX_NUMBER = 1000000000;
 bool Equal(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
 bool Prefix(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
 
-int PromotionType(char c) {
-  switch (c) {
-    case 'n': case 'N': return KNIGHT;
-    case 'b': case 'B': return BISHOP;
-    case 'r': case 'R': return ROOK;
-    case 'q': case 'Q': return QUEEN;
-  }
-  return 0;
-}
-
 int CountLegalMoves(int wtm) {
   Move list[MAX_MOVES];
   return (int)(GenerateLegalMoves(list, wtm) - list);
@@ -72,12 +62,12 @@ bool SearchablePosition(int wtm) {
   return false;
 }
 
-Move RunThink() {
+Move RunThink(TimeBudget budget) {
   Move ponder_move = 0;
   // GUIs that speak protocol 2 read the standard thinking output, and only
   // when asked for it ("post"); the diagnostic line would be misread.
   iteration_output = protocol_version < 2 ? ITERATION_DIAGNOSTIC : post_mode ? ITERATION_STANDARD : ITERATION_SILENT;
-  return Think(game_wtm, &ponder_move, 60, 0);
+  return Think(game_wtm, &ponder_move, 60, 0, budget);
 }
 
 void PrintGameResult() {
@@ -102,9 +92,8 @@ void AnalysisSearch() {
   analysis_interrupted = false;
   stopped_for_room = 0;
   if (!SearchablePosition(game_wtm)) return;
-  time_budget = OPEN_ENDED;
   thinking = 1;
-  RunThink();
+  RunThink(FixedBudget(OPEN_ENDED));
   thinking = 0;
   analysis_interrupted = stopped_for_room && analyze_mode;
 }
@@ -114,10 +103,9 @@ void Ponder() {
   std::cout << "Starting pondering :" << std::endl;
   std::cout << std::endl;
   PrintBoard();
-  time_budget = OPEN_ENDED;
   thinking = 1;
   pondering = 1;
-  RunThink();
+  RunThink(FixedBudget(OPEN_ENDED));
   pondering = 0;
   thinking = 0;
 }
@@ -147,19 +135,17 @@ void SetEngineSide(int side) {
 }
 
 void UserMove(const char* line) {
-  int from = (line[0] - 'a') + 8 * (line[1] - '1');
-  int to = (line[2] - 'a') + 8 * (line[3] - '1');
-  int promotion = PromotionType(line[4]);
   // Pseudo-legal moves that leave the own king in check, and texts that
   // match no move, are refused: the game stays as it was.
-  if (!PositionIsValid(game_wtm) || !FindLegalMove(game_wtm, from, to, promotion)) {
+  Move m = PositionIsValid(game_wtm) ? FindCoordinateMove(game_wtm, line) : 0;
+  if (!m) {
     const char* end = std::strchr(line, ' ');
     std::cout << "Illegal move: " << std::string(line, end ? end - line : std::strlen(line)) << std::endl;
     return;
   }
   std::cout << "The board looks like this :" << std::endl;
   PrintBoard();
-  PlayMove(from, to, promotion);
+  PlayGivenMove(m);
   game_wtm = 1 - game_wtm;
   if (analyze_mode) {
     AnalysisSearch();
@@ -234,7 +220,7 @@ const char* NextNumber(const char* p, double* value) {
 void ResumeAnalysis() {
   if (!analysis_interrupted) return;
   analysis_interrupted = false;
-  if (analyze_mode && n_queue == 0) AnalysisSearch();
+  if (analyze_mode && input_queue.empty()) AnalysisSearch();
 }
 
 int ReadNumber(const char* text) {
@@ -246,6 +232,13 @@ int ReadNumber(const char* text) {
     p++;
   }
   return n > MAX_NUMBER ? MAX_NUMBER : (int)n;
+}
+
+int ReadClockTime(const char* text) {
+  // A clock below zero (the GUI lets it run on past the flag) has no time left.
+  const char* p = text;
+  while (*p == ' ' || *p == '\t') p++;
+  return *p == '-' ? 0 : ReadNumber(text);
 }
 
 void ParseLevel(const char* text) {
@@ -270,7 +263,7 @@ void ParseLevel(const char* text) {
   level_increment = increment > MAX_BASE ? MAX_BASE : increment;
 }
 
-void SetupTime() {
+TimeBudget SetupTime() {
   ClockState clock;
   clock.own_clock = engine_side ? white_clock : black_clock;
   clock.increment = level_increment;
@@ -284,22 +277,28 @@ void SetupTime() {
     clock.moves_to_go = level_moves - own_moves % level_moves;
   }
   clock.game_length = GameLength();
-  time_budget = MoveBudget(clock);
   std::cout << "Setup Time : " << level_increment << std::endl;
+  return MoveBudget(clock);
 }
 
 void SendMove(Move m) { std::cout << "move " << CoordinateText(m) << std::endl; }
 
 void AnswerDraw() {
   bool drawn = root_info.n_moves > 0 && root_info.moves[0].score == 0;
+  // A protocol 2 GUI reads an acceptance only as a draw offer of the
+  // engine's own, and a refusal as silence.
+  if (protocol_version >= 2) {
+    if (drawn) std::cout << "offer draw" << std::endl;
+    return;
+  }
   std::cout << (drawn ? "I accept" : "I decline") << std::endl;
 }
 
 bool ReplyMove() {
-  SetupTime();
+  TimeBudget budget = SetupTime();
   if (!SearchablePosition(game_wtm)) return false;
   thinking = 1;
-  Move m = RunThink();
+  Move m = RunThink(budget);
   thinking = 0;
   if (analyze_mode) return false;
   // "force" under protocol 2 stopped the search: the GUI has taken the move
@@ -325,17 +324,17 @@ bool ReplyMove() {
 }
 
 void ShowHint() {
-  SetupTime();
+  TimeBudget budget = SetupTime();
   if (!SearchablePosition(game_wtm)) return;
   thinking = 1;
-  Move m = RunThink();
+  Move m = RunThink(budget);
   thinking = 0;
   if (m) std::cout << "Hint: " << CoordinateText(m) << std::endl;
 }
 
 void ExecuteCommand(const char* line) {
   bool v2 = protocol_version >= 2;
-  if (StartsWithCoordinates(line)) {
+  if (CoordinateMoveLength(line) > 0) {
     UserMove(line);
   } else if (Prefix(line, "level")) {
     ParseLevel(line[5] ? line + 6 : line + 5);
@@ -353,7 +352,7 @@ void ExecuteCommand(const char* line) {
   } else if (Equal(line, "books off")) {
     use_books = 0;
   } else if (Prefix(line, "time")) {
-    white_clock = black_clock = ReadNumber(line + 4);
+    white_clock = black_clock = ReadClockTime(line + 4);
   } else if (Prefix(line, "sd")) {
     int n = ReadNumber(line + 2);
     std::cout << "search depth mode sd = " << n << std::endl;
@@ -366,7 +365,7 @@ void ExecuteCommand(const char* line) {
     // Seconds on the wire, hundredths in the search.
     search_time = n > MAX_NUMBER / 100 ? MAX_NUMBER : n * 100;
   } else if (Prefix(line, "otim")) {
-    (engine_side ? black_clock : white_clock) = ReadNumber(line + 4);
+    (engine_side ? black_clock : white_clock) = ReadClockTime(line + 4);
   } else if (Equal(line, "post")) {
     post_mode = 1;
   } else if (Equal(line, "nopost")) {

@@ -1,6 +1,7 @@
 // The xboard command interpreter.
 #pragma once
 #include "board/position.h"
+#include "search/time_control.h"
 
 // Interpreter state.
 extern int game_wtm;          // side to move in the game (1 = White)
@@ -24,8 +25,8 @@ void ResumeAnalysis();
 // move was sent (game over, unplayable position, analysis).
 bool ReplyMove();
 void ShowHint();
-// time_budget for the engine's coming move, from its clock and the game length.
-void SetupTime();
+// The budget of the engine's coming move, from its clock and the game length.
+TimeBudget SetupTime();
 void SendMove(Move m);
 void AnswerDraw();
 // The text after "level": moves per control (0 = the whole game), base
@@ -33,3 +34,6 @@ void AnswerDraw();
 void ParseLevel(const char* text);
 // The number formed by the first run of digits in the text; 0 without digits.
 int ReadNumber(const char* text);
+// A clock of "time" or "otim" in hundredths: ReadNumber, but 0 for a
+// negative number.
+int ReadClockTime(const char* text);

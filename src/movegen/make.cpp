@@ -743,6 +743,14 @@ Move FindLegalMove(int wtm, int from, int to, int promotion) {
   return 0;
 }
 
+Move FindCoordinateMove(int wtm, const char* text) {
+  int length = CoordinateMoveLength(text);
+  if (length == 0) return 0;
+  int from = (text[0] - 'a') + 8 * (text[1] - '1');
+  int to = (text[2] - 'a') + 8 * (text[3] - '1');
+  return FindLegalMove(wtm, from, to, length == 5 ? PromotionPiece(text[4]) : 0);
+}
+
 bool IsLegalMove(Move move, int wtm) {
   Move list[MAX_MOVES];
   Move* end = GenerateLegalMoves(list, wtm);

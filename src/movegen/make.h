@@ -56,5 +56,8 @@ Move* GenerateLegalMoves(Move* list, int wtm);
 // The legal move of side wtm from one square to another with the promotion
 // piece (0 for none), or 0 when there is none.
 Move FindLegalMove(int wtm, int from, int to, int promotion);
+// The legal move that the coordinate text at the start of text names
+// ("e2e4", "e7e8q"); 0 when the text starts with no such move.
+Move FindCoordinateMove(int wtm, const char* text);
 // Whether the move is one of the legal moves of side wtm.
 bool IsLegalMove(Move move, int wtm);

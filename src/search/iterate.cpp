@@ -6,10 +6,13 @@
 #include "game/game_record.h"
 #include "book/book.h"
 #include "board/move_text.h"
+#include "core/clock.h"
 #include "core/report.h"
+#include "core/score.h"
 #include "core/settings.h"
 #include "game/notation.h"
 #include "eval/psq.h"
+#include "movegen/attacks.h"
 #include "movegen/position_check.h"
 #include "search/hash.h"
 #include "search/order.h"
@@ -18,6 +21,7 @@
 #include "search/time_control.h"
 
 int iteration;
+int completed_iteration;
 int root_score;
 Move best_move;
 int64_t search_start;
@@ -25,10 +29,8 @@ Move expected_move;
 int iteration_output = ITERATION_DIAGNOSTIC;
 
 int StandardScore(int score) {
-  // A side mated p plies from the root scores -(MATE - 10 p): the mating
-  // side needs (p + 1) / 2 of its own moves.
-  if (score >= MATE_BOUND) return 100000 + ((MATE - score) / 10 + 1) / 2;
-  if (score <= -MATE_BOUND) return -100000 - ((MATE + score) / 10 + 1) / 2;
+  if (score >= MATE_BOUND) return 100000 + MateInMoves(score);
+  if (score <= -MATE_BOUND) return -100000 + MateInMoves(score);
   return score / 10;
 }
 
@@ -63,7 +65,7 @@ void PrintResult(int wtm) {
   double t = e * 0.01;
   if (!epd_mode && report_open) report << "Time to analyse position : " << t << " seconds" << std::endl;
   if (epd_mode && report_open) {
-    report << WriteEpd() << " acd " << iteration << "; acn " << stats.nodes << "; acs " << e / 100;
+    report << WriteEpd() << " acd " << completed_iteration << "; acn " << stats.nodes << "; acs " << e / 100;
     if (expected_move) report << "; bm " << MoveText(expected_move);
     report << "; ce " << root_score / 10 << "; pv ";
     const RootMove& r = root_info.moves[0];
@@ -79,11 +81,25 @@ static void (*iteration_hook)() = nullptr;
 
 void SetIterationHook(void (*hook)()) { iteration_hook = hook; }
 
-Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
-  // A budget made from the clock already fits it; the floor is for the rest.
-  bool fits_clock = budget_fits_clock;
-  budget_fits_clock = 0;
-  // Step 1. Only the kings: nothing to think about.
+// A position without a legal move still gets its report: the suite's result
+// file keeps one line per position.
+static void ReportNoLegalMove(int wtm) {
+  int king = wtm ? pos.w_king_sq : pos.b_king_sq;
+  bool mated = Attacked(king, 1 - wtm);
+  root_score = mated ? -MATE : 0;
+  if (!report_open) return;
+  if (epd_mode) {
+    report << WriteEpd() << " acd 0; acn 0; acs 0";
+    if (expected_move) report << "; bm " << MoveText(expected_move);
+    report << "; ce " << root_score / 10 << ";" << std::endl;
+  } else {
+    report << "No legal move : " << (mated ? "checkmate" : "stalemate") << std::endl;
+  }
+}
+
+Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBudget budget) {
+  completed_iteration = 0;
+  // Only the kings: nothing to think about.
   if (PopCount(pos.occupied) <= 2) return 0;
   // A position where the side to move could take the king cannot be searched.
   if (const char* problem = PositionProblem(wtm)) {
@@ -112,10 +128,15 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
   best_move = 0;
 
   search_start = last_clock = ReadClock();
-  if (time_budget <= 50 && !fits_clock) time_budget = 20;
+  time_budget = budget.hundredths;
+  // A budget made from the clock already fits it; the floor is for the rest.
+  if (time_budget <= 50 && !budget.fits_clock) time_budget = 20;
 
   BuildRootList(wtm);
-  if (root_info.n_moves == 0) return 0;
+  if (root_info.n_moves == 0) {
+    ReportNoLegalMove(wtm);
+    return 0;
+  }
   if (root_info.n_moves == 1 && !analyze_mode) return root_info.moves[0].move;
 
   // A depth limit of n searches n plies: the last iteration is n.
@@ -129,11 +150,15 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected) {
   while (iteration < max_iteration && time_budget >= 1) {
     pv_length[0] = 0;
     RootSearch(-INF_SCORE, INF_SCORE, 100 * iteration, wtm);
+    // A best move that the stopped iteration established still stands, but
+    // only a finished iteration is shown with its depth.
     root_score = root_info.moves[0].score;
     best_move = root_info.moves[0].move;
+    if (time_budget < 1) break;
+    completed_iteration = iteration;
     PrintIteration();
     if (iteration_hook) iteration_hook();
-    if (time_budget < 1 || root_score <= -MATE_BOUND || root_score >= MATE_BOUND) break;
+    if (root_score <= -MATE_BOUND || root_score >= MATE_BOUND) break;
     iteration++;
   }
 

@@ -3,8 +3,11 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "search/time_control.h"
 
 extern int iteration;
+// The deepest iteration of the last search that ran to its end; 0 when none did.
+extern int completed_iteration;
 extern int root_score;
 extern Move best_move;
 extern int64_t search_start;
@@ -28,8 +31,9 @@ extern int iteration_output;
 // or +-(100000 + moves) for a mate found.
 int StandardScore(int score);
 
-// Thinks about the current position for side wtm; returns the move to play or 0.
-Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected);
+// Thinks about the current position for side wtm within the budget; returns
+// the move to play or 0.
+Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBudget budget);
 
 // Writes the position to the verbose analysis report, when there is one.
 void ReportPosition();

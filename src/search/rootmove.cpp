@@ -80,6 +80,7 @@ int RootSearch(int alpha, int beta, int depth, int wtm) {
 
   for (int k = 0; k < root_info.n_moves; k++) {
     Move m = root_info.moves[k].move;
+    root_info.searching = k;
     PushPosition();
     MakeMove(m, 0, wtm);
     current_line[0] = m;

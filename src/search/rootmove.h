@@ -16,6 +16,7 @@ struct RootMove {
 
 struct RootInfo {
   int n_moves;
+  int searching;  // the entry the root search is busy with, for status requests
   RootMove moves[MAX_MOVES];  // room for every legal move of an accepted set-up
 };
 

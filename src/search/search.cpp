@@ -1,11 +1,10 @@
 #include "search/search.h"
 
-#include <time.h>
-
 #include <climits>
 #include <cstring>
 
 #include "board/tables.h"
+#include "core/clock.h"
 #include "eval/eval.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
@@ -28,12 +27,6 @@ int64_t last_clock;
 static void (*poll_hook)() = nullptr;
 
 void SetPollHook(void (*hook)()) { poll_hook = hook; }
-
-int64_t ReadClock() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return (int64_t)ts.tv_sec * 100 + ts.tv_nsec / 10000000;
-}
 
 bool TimeUp() {
   if ((stats.nodes + stats.qnodes) % 2048 == 2047) {

@@ -32,10 +32,6 @@ extern int first_free[PV_ROWS];
 extern int time_budget;
 extern int64_t last_clock;
 
-// Clock in hundredths of a second (monotonic). 64 bits: a machine that has
-// been up for months passes the range of an int.
-int64_t ReadClock();
-
 // Every 2048 nodes: charge the elapsed time and poll the input. True when the
 // search must stop.
 bool TimeUp();

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-int budget_fits_clock;
-
 namespace {
 
 constexpr int RESERVE = 500;       // kept back while more than this is left
@@ -13,8 +11,7 @@ constexpr int FLOOR_SHARE = 16;    // ... that is, while FLOOR * FLOOR_SHARE is 
 
 }  // namespace
 
-int MoveBudget(const ClockState& clock) {
-  budget_fits_clock = 1;
+TimeBudget MoveBudget(const ClockState& clock) {
   int left = std::max(clock.own_clock, 0);
   int t = left > RESERVE ? left - RESERVE : left;
   // With a time control of so many moves the moves left to it are known;
@@ -27,5 +24,5 @@ int MoveBudget(const ClockState& clock) {
   // after it.
   int cap = (left - MOVE_LAG) / 2;
   t = std::min(t, cap);
-  return std::max(t, 1);
+  return TimeBudget{std::max(t, 1), true};
 }

@@ -8,6 +8,17 @@ struct ClockState {
   int game_length;    // moves already in the game record
 };
 
+// What a search is given of time: hundredths of a second, and whether that
+// already fits a clock. Budgets of any other source (analysis, test suites,
+// "st") are raised to the search's floor when they are very short.
+struct TimeBudget {
+  int hundredths;
+  bool fits_clock;
+};
+
+// A budget of a fixed setting: the floor applies.
+inline TimeBudget FixedBudget(int hundredths) { return TimeBudget{hundredths, false}; }
+
 // Hundredths of a second that each move loses outside the search: reading
 // the input, preparing the search, writing the move, the pipe and the GUI's
 // own clock, a machine busy with other work.
@@ -23,11 +34,6 @@ constexpr int MOVE_LAG = 3;
 // is at most a sixteenth of the clock, and below that each move gets its
 // share of the clock as it is, however small.
 //
-// The budget it returns already fits the clock: it also tells the next search
-// (Think) not to raise it to its floor.
-int MoveBudget(const ClockState& clock);
-
-// Set by MoveBudget: the budget it gave already fits the clock. Think reads
-// it and clears it, so budgets of any other source (analysis, test suites)
-// keep the floor.
-extern int budget_fits_clock;
+// The budget it returns already fits the clock, so the search must not raise
+// it to its floor.
+TimeBudget MoveBudget(const ClockState& clock);

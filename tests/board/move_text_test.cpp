@@ -1,5 +1,7 @@
 #include "board/move_text.h"
 
+#include <utility>
+
 #include "test_util.h"
 
 namespace {
@@ -32,3 +34,14 @@ TEST(CoordinateText, PromotionsInLowerCase) {
 }
 
 }  // namespace
+
+TEST(CoordinateMoveLength, CoordinatesAndAnOptionalPromotionLetter) {
+  const std::pair<const char*, int> cases[] = {
+      {"e2e4", 4}, {"a1h8", 4}, {"e7e8q", 5}, {"e7e8N", 5}, {"h8a1 extra", 4}, {"e7e8x", 4}, {"i2e4", 0},
+      {"e0e4", 0}, {"e2e9", 0}, {"e2", 0},    {"", 0},      {"E2e4", 0},       {"e2-e4", 0},
+  };
+  for (auto& c : cases) EXPECT_EQ(CoordinateMoveLength(c.first), c.second) << c.first;
+  EXPECT_EQ(PromotionPiece('n'), KNIGHT);
+  EXPECT_EQ(PromotionPiece('R'), ROOK);
+  EXPECT_EQ(PromotionPiece('k'), 0);
+}

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "search/search.h"
 #include "test_util.h"
@@ -52,7 +53,9 @@ std::string RunCase(const Case& c) {
 TEST(AddToQueue, ImmediateRules) {
   const Case cases[] = {
       // line         state     waiting  stops  queued force analyze printed
-      {"force", IDLE, nullptr, true, true, 1, 0, ""},
+      // Idle, "force" and "analyze" wait their turn behind the lines before them.
+      {"force", IDLE, nullptr, false, true, 0, 0, ""},
+      {"force", IDLE, "e2e4", false, true, 0, 0, ""},
       {"force", OWN, nullptr, true, false, 0, 0, ""},
       {"force", PONDER, nullptr, true, false, 0, 0, ""},
       // Under protocol 2 force mode is entered at once, also from a ponder
@@ -70,7 +73,8 @@ TEST(AddToQueue, ImmediateRules) {
       {"otim", OWN, nullptr, true, true, 0, 0, ""},
       {"otim 480", OWN, nullptr, false, true, 0, 0, ""},
       {"undo now", OWN, nullptr, false, true, 0, 0, ""},
-      {"analyze", IDLE, nullptr, true, true, 0, 1, ""},
+      {"analyze", IDLE, "e2e4", false, true, 0, 0, ""},
+      {"analyze", OWN, nullptr, true, true, 0, 1, ""},
       {"?", OWN, nullptr, true, false, 0, 0, ""},
       {"?", IDLE, nullptr, true, false, 0, 0, ""},
       {".", IDLE, nullptr, false, true, 0, 0, ""},
@@ -79,6 +83,8 @@ TEST(AddToQueue, ImmediateRules) {
       // One waiting status request is enough during analysis.
       {".", ANALYSE, ".", false, false, 0, 1, ""},
       {".", ANALYSE, "e2e4", false, true, 0, 1, ""},
+      // Under protocol 2 the analysis status is answered at once.
+      {".", ANALYSE2, nullptr, false, false, 0, 1, "stat01: "},
       // A move stops pondering and analysis, not the engine's own search.
       {"e2e4", OWN, nullptr, false, true, 0, 0, ""},
       {"e2e4", PONDER, nullptr, true, true, 0, 0, ""},
@@ -112,9 +118,9 @@ TEST(AddToQueue, ImmediateRules) {
     std::string printed = RunCase(c);
     EXPECT_EQ(time_budget == -1, c.stops);
     int expected_queue = (c.waiting ? 1 : 0) + (c.queued ? 1 : 0);
-    ASSERT_EQ(n_queue, expected_queue);
+    ASSERT_EQ(input_queue.size(), (size_t)expected_queue);
     if (c.queued) {
-      EXPECT_STREQ(queue[n_queue - 1], c.line);
+      EXPECT_EQ(input_queue.back(), c.line);
     }
     EXPECT_EQ(force_mode, c.force_after);
     EXPECT_EQ(analyze_mode, c.analyze_after);
@@ -137,17 +143,17 @@ TEST(AddToQueue, FullQueueRefusesTheLineAndKeepsTheOthers) {
   CaptureOutput([] {
     for (int i = 0; i < QUEUE_SIZE; i++) AddToQueue(("line " + std::to_string(i)).c_str());
   });
-  ASSERT_EQ(n_queue, QUEUE_SIZE);
+  ASSERT_EQ(input_queue.size(), (size_t)QUEUE_SIZE);
   time_budget = 100;
   std::string out = CaptureOutput([] { AddToQueue("?"); });
   EXPECT_EQ(time_budget, -1) << "the immediate rules still apply to a full queue";
   out = CaptureOutput([] { AddToQueue("one too many"); });
   EXPECT_NE(out.find("line ignored : [one too many]"), std::string::npos) << out;
-  EXPECT_EQ(n_queue, QUEUE_SIZE);
-  EXPECT_STREQ(queue[QUEUE_SIZE - 1], "line 59");
+  EXPECT_EQ(input_queue.size(), (size_t)QUEUE_SIZE);
+  EXPECT_EQ(input_queue.back(), "line 59");
   RemoveQueueLine();
-  EXPECT_STREQ(queue[0], "line 1");
-  EXPECT_EQ(n_queue, QUEUE_SIZE - 1);
+  EXPECT_EQ(input_queue.front(), "line 1");
+  EXPECT_EQ(input_queue.size(), (size_t)QUEUE_SIZE - 1);
   ResetInput();
 }
 
@@ -157,8 +163,8 @@ TEST(AddToQueue, OverlongLineIsCutToTheBuffer) {
   ResetInput();
   std::string line(3 * BUF_SIZE, 'z');
   CaptureOutput([&] { AddToQueue(line.c_str()); });
-  ASSERT_EQ(n_queue, 1);
-  EXPECT_EQ(std::strlen(queue[0]), (size_t)BUF_SIZE - 1);
+  ASSERT_EQ(input_queue.size(), 1u);
+  EXPECT_EQ(input_queue.front().size(), (size_t)BUF_SIZE - 1);
   ResetInput();
 }
 
@@ -169,14 +175,41 @@ TEST(PollInput, DoesNothingOutsideTheMainLoop) {
   time_budget = 77;
   PollInput();
   EXPECT_EQ(time_budget, 77);
-  EXPECT_EQ(n_queue, 0);
+  EXPECT_TRUE(input_queue.empty());
   EXPECT_EQ(WaitForInput(0), -1);
 }
 
-TEST(Coordinates, FirstFourCharacters) {
-  const std::pair<const char*, int> cases[] = {
-      {"e2e4", 1}, {"a1h8", 1}, {"e7e8q", 1}, {"h8a1 extra", 1}, {"i2e4", 0}, {"e0e4", 0},
-      {"e2e9", 0}, {"e2", 0},   {"", 0},      {"E2e4", 0},      {"e2-e4", 0},
+// One reader for both protocols: lines split at either line end, a last line
+// without its end, backspaces only where the rules edit with them, and a
+// line beyond the limit dropped whole with one report.
+namespace {
+std::vector<std::string> seen_lines, seen_overlong;
+void SeeLine(const std::string& l) { seen_lines.push_back(l); }
+void SeeOverlong(const std::string& l) { seen_overlong.push_back(l); }
+}  // namespace
+
+TEST(ReadInput, SplitsLinesByTheRulesOfTheProtocol) {
+  struct Case {
+    const char* text;
+    bool backspace_edits;
+    std::vector<std::string> lines;
+    size_t overlong;
+  } cases[] = {
+      {"one\ntwo\r\nthree", true, {"one", "two", "", "three"}, 0},
+      {"ab\bc\n", true, {"ac"}, 0},
+      {"\bx\n", true, {"x"}, 0},
+      {"ab\bc\n", false, {"ab\bc"}, 0},
+      {"0123456789\nshort\n12345678901\n", false, {"0123456789", "short"}, 1},
   };
-  for (auto& c : cases) EXPECT_EQ(StartsWithCoordinates(c.first), c.second) << c.first;
+  for (const Case& c : cases) {
+    seen_lines.clear();
+    seen_overlong.clear();
+    LoadInput(c.text);
+    SetLineRules({10, c.backspace_edits, SeeLine, SeeOverlong, nullptr});
+    for (int polls = 0; polls < 10 && !input_eof; polls++) ReadInput(0);
+    EXPECT_TRUE(input_eof) << c.text;
+    EXPECT_EQ(seen_lines, c.lines) << c.text;
+    EXPECT_EQ(seen_overlong.size(), c.overlong) << c.text;
+  }
+  ResetInput();
 }

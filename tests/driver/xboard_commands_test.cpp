@@ -104,8 +104,9 @@ TEST(SetupTime, BudgetFromClockMovesAndIncrement) {
     black_clock = c.black;
     level_increment = c.increment;
     level_moves = c.level_moves;
-    std::string out = CaptureOutput([] { SetupTime(); });
-    EXPECT_EQ(time_budget, c.budget) << c.black << " " << c.moves << " " << c.increment << " " << c.level_moves;
+    TimeBudget budget{};
+    std::string out = CaptureOutput([&] { budget = SetupTime(); });
+    EXPECT_EQ(budget.hundredths, c.budget) << c.black << " " << c.moves << " " << c.increment << " " << c.level_moves;
     EXPECT_EQ(out.rfind("Setup Time : ", 0), 0u) << out;
   }
   level_increment = 0;
@@ -146,8 +147,9 @@ TEST(Interpreter, ClockCommands) {
   EXPECT_EQ(black_clock, 0);
   Execute("level 1 1 0");
   Execute("time -3000");
-  CaptureOutput([] { SetupTime(); });
-  EXPECT_EQ(time_budget, 1);
+  TimeBudget budget{};
+  CaptureOutput([&] { budget = SetupTime(); });
+  EXPECT_EQ(budget.hundredths, 1);
 }
 
 TEST(Interpreter, ClockCommandsSetTheBudget) {
@@ -172,8 +174,9 @@ TEST(Interpreter, ClockCommandsSetTheBudget) {
     level_increment = 0;
     level_moves = 0;
     for (const char* command : c.commands) Execute(command);
-    CaptureOutput([] { SetupTime(); });
-    EXPECT_EQ(time_budget, c.budget) << (c.commands.empty() ? "new" : c.commands[0]);
+    TimeBudget budget{};
+    CaptureOutput([&] { budget = SetupTime(); });
+    EXPECT_EQ(budget.hundredths, c.budget) << (c.commands.empty() ? "new" : c.commands[0]);
   }
   level_increment = 0;
   level_moves = 0;
@@ -361,7 +364,8 @@ TEST(AnswerDraw, NewPositionsForgetTheLastSearch) {
       while (ProcessQueueLine()) {
       }
     });
-    EXPECT_EQ(Execute("draw"), "I decline\n") << commands[0];
+    // Under protocol 2 a refusal is silence.
+    EXPECT_EQ(Execute("draw"), protocol_version >= 2 ? "" : "I decline\n") << commands[0];
   }
   protocol_version = 1;
 }

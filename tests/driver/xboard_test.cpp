@@ -176,7 +176,9 @@ TEST(Xboard, DrawAnswer) {
   // A material advantage is no draw.
   out = Play("protover 2\nsetboard 4k3/8/8/8/8/8/8/QQ2K3 w - - 0 1\nsd 4\nhint\ndraw\n", &status);
   EXPECT_TRUE(Has(out, "Hint: "));
-  EXPECT_TRUE(Has(out, "\nI decline\n")) << out;
+  // Under protocol 2 a refusal is silence.
+  EXPECT_TRUE(Has(out, "Process Queue Line [draw]")) << out;
+  EXPECT_FALSE(Has(out, "I decline") || Has(out, "offer draw")) << out;
 }
 
 TEST(Xboard, TimeCommandsReachTheBudget) {

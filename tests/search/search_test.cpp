@@ -7,6 +7,7 @@
 #include "core/settings.h"
 #include "eval/eval.h"
 #include "movegen/make.h"
+#include "core/clock.h"
 #include "search/iterate.h"
 #include "search/hash.h"
 #include "game/repetition.h"
@@ -47,7 +48,7 @@ class SearchTest : public testing::Test {
     Position(fen);
     search_depth = depth;
     Move m = 0, p = 0;
-    std::string text = CaptureOutput([&] { m = Think(pos.wtm, &p, 60, 0); });
+    std::string text = CaptureOutput([&] { m = Think(pos.wtm, &p, 60, 0, FixedBudget(time_budget)); });
     if (out) *out = text;
     if (ponder) *ponder = p;
     search_depth = 0;
@@ -187,7 +188,7 @@ TEST_F(SearchTest, ThinkIterations) {
 TEST_F(SearchTest, IterationLimitOfTwoRunsNothing) {
   Position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
   Move p = 0, m = 1;
-  std::string out = CaptureOutput([&] { m = Think(WHITE, &p, 2, 0); });
+  std::string out = CaptureOutput([&] { m = Think(WHITE, &p, 2, 0, FixedBudget(time_budget)); });
   EXPECT_EQ(m, 0u);
   EXPECT_EQ(CountLines(out, "Problem : zero time !"), 1);
 }
@@ -240,7 +241,7 @@ TEST_F(SearchTest, MateStopsTheDeepening) {
   Position("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -");
   time_budget = 100000;
   Move p = 0, m = 0;
-  std::string out = CaptureOutput([&] { m = Think(WHITE, &p, 60, 0); });
+  std::string out = CaptureOutput([&] { m = Think(WHITE, &p, 60, 0, FixedBudget(time_budget)); });
   EXPECT_EQ(m, MakeMoveWord(D1, D8, ROOK));
   EXPECT_EQ(root_score, MATE - 10);
   EXPECT_EQ(CountLines(out, "3.\t"), 0) << out;
@@ -298,7 +299,7 @@ TEST_F(SearchTest, AnInterruptedIterationClaimsNoDepth) {
   SetPollHook(StopAtNodes);
   Position(quiet);
   Move p = 0;
-  std::string out = CaptureOutput([&] { Think(WHITE, &p, 60, 0); });
+  std::string out = CaptureOutput([&] { Think(WHITE, &p, 60, 0, FixedBudget(time_budget)); });
   ConnectLayers();  // the usual poll again
   EXPECT_EQ(CountLines(out, "4.\t"), 1) << out;
   EXPECT_EQ(CountLines(out, "5.\t"), 0) << out;

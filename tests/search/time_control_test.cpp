@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "core/stats.h"
 #include "search/iterate.h"
+#include "core/clock.h"
 #include "search/search.h"
 #include "test_util.h"
 
@@ -44,10 +45,9 @@ TEST(MoveBudget, AmpleAndShortClocks) {
   };
   for (const Case& c : cases) {
     ClockState clock{c.clock, c.increment, c.moves_to_go, c.game_length};
-    EXPECT_EQ(MoveBudget(clock), c.budget)
+    EXPECT_EQ(MoveBudget(clock).hundredths, c.budget)
         << c.clock << " " << c.increment << " " << c.moves_to_go << " " << c.game_length;
   }
-  budget_fits_clock = 0;
 }
 
 TEST(MoveBudget, ThinkKeepsItsFloorOnlyForOtherBudgets) {
@@ -59,15 +59,10 @@ TEST(MoveBudget, ThinkKeepsItsFloorOnlyForOtherBudgets) {
   // time: the budget left afterwards is the budget the search started with.
   auto budget_seen = [&](bool from_clock) {
     ::SetUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
-    if (from_clock) {
-      ClockState clock{30, 0, 0, 0};
-      time_budget = MoveBudget(clock);
-    } else {
-      time_budget = 1;
-    }
-    CaptureOutput([&] { Think(1, &ponder, 3, 0); });
+    ClockState clock{30, 0, 0, 0};
+    TimeBudget budget = from_clock ? MoveBudget(clock) : FixedBudget(1);
+    CaptureOutput([&] { Think(1, &ponder, 3, 0, budget); });
     EXPECT_LT(stats.nodes + stats.qnodes, 2047);
-    EXPECT_EQ(budget_fits_clock, 0) << "used by one search only";
     return time_budget;
   };
   EXPECT_EQ(budget_seen(true), 1) << "a budget from a short clock is not raised";

@@ -52,7 +52,7 @@ class TablebasePlayTest : public TablesTest {
       search_depth = depth;
       time_budget = 1000000000;
       Move move = 0, ponder = 0;
-      CaptureOutput([&] { move = Think(wtm, &ponder, 60, 0); });
+      CaptureOutput([&] { move = Think(wtm, &ponder, 60, 0, FixedBudget(time_budget)); });
       *nodes += stats.nodes + stats.qnodes;
       if (move == 0) return -1;
       PlayGivenMove(move);
@@ -108,7 +108,7 @@ TEST_F(TablebasePlayTest, MatesAtOnceWhenItCan) {
   ResetGame(pos.wtm);
   search_depth = 4;
   Move move = 0, ponder = 0;
-  CaptureOutput([&] { move = Think(WHITE, &ponder, 60, 0); });
+  CaptureOutput([&] { move = Think(WHITE, &ponder, 60, 0, FixedBudget(time_budget)); });
   EXPECT_EQ(From(move), B1);
   EXPECT_EQ(To(move), B8);
   EXPECT_EQ(root_score, MATE - 10);
