@@ -58,13 +58,8 @@ int PromotionOf(const char* after, int to, int wtm) {
   if (Rank(to) != (wtm ? 7 : 0)) return 0;
   bool equals = *after == '=';
   if (equals) after++;
-  switch (*after) {
-    case 'N': case 'n': return KNIGHT;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
-    default: return equals ? -1 : QUEEN;
-  }
+  int piece = PromotionPiece(*after);
+  return piece ? piece : equals ? -1 : QUEEN;
 }
 
 bool IsLegal(Move m, int wtm) {

@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "board/move_text.h"
+
 namespace {
 
 bool IsFileLetter(int c) { return c >= 'a' && c <= 'h'; }
@@ -16,16 +18,6 @@ int PieceOf(int c) {
     case 'B': return BISHOP;
     case 'N': return KNIGHT;
     default: return PAWN;
-  }
-}
-
-int PromotionOf(int c) {
-  switch (c) {
-    case 'N': case 'n': return KNIGHT;
-    case 'B': case 'b': return BISHOP;
-    case 'R': case 'r': return ROOK;
-    case 'Q': case 'q': return QUEEN;
-    default: return 0;
   }
 }
 
@@ -95,7 +87,7 @@ int ReadLearnKeys(const std::string& line, LearnKey* keys, int* n, bool* truncat
         c.Skip(2);
         if (Rank(key.to) == 0 || Rank(key.to) == 7) {
           if (c.At() == '=') c.Skip();
-          key.promotion = (uint8_t)PromotionOf(c.At());
+          key.promotion = (uint8_t)PromotionPiece((char)c.At());
           if (!key.promotion) return 479;
           c.Skip();
         }
