@@ -3,14 +3,22 @@
 #include <dirent.h>
 #include <gtb-probe.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "board/position.h"
+#include "core/score.h"
+#include "movegen/make.h"
 #include "tablebases/tablebases.h"
 
 namespace {
@@ -26,6 +34,7 @@ constexpr int MAX_MEN = 5;   // the largest tables the library probes
 
 struct Table {
   std::string name;
+  std::string path;  // the file that passed the check
   int counts[2][7];  // by side (0 first, 1 second) and piece type
   bool present[2];
 };
@@ -35,6 +44,9 @@ std::unordered_map<uint32_t, int> by_signature;  // signature key of the first s
 bool library_up = false;
 bool cache_on = false;
 const char** library_paths = nullptr;
+int library_scheme = 0;
+std::string link_folder;  // the library's one folder: links to the registered files
+pid_t link_owner = 0;     // a forked child that exits leaves the folder to its parent
 
 // Three bits per count; only signatures of at most MAX_MEN men are ever keyed.
 uint32_t SignatureKey(const int first[7], const int second[7]) {
@@ -131,6 +143,18 @@ std::string Trim(const std::string& s) {
   return s.substr(b, e - b + 1);
 }
 
+void RemoveLinkFolder() {
+  if (link_folder.empty() || link_owner != getpid()) return;
+  if (DIR* dir = opendir(link_folder.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        unlink((link_folder + "/" + e->d_name).c_str());
+    closedir(dir);
+  }
+  rmdir(link_folder.c_str());
+  link_folder.clear();
+}
+
 void StopLibrary() {
   if (cache_on) tbcache_done();
   cache_on = false;
@@ -138,10 +162,45 @@ void StopLibrary() {
   library_up = false;
   if (library_paths) tbpaths_done(library_paths);
   library_paths = nullptr;
+  RemoveLinkFolder();
+}
+
+// The library opens tables by name in the folders it is given, the first
+// folder first, and reopens them by name while it runs. It is given one
+// folder of the engine's own, in the temporary directory, holding a link to
+// each registered file under the table's name, so that it can open nothing
+// else. The folder goes when the tables are closed or the program exits.
+bool MakeLinkFolder(int scheme, std::string* why) {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/tmp";
+  std::string pattern = (base / "quelm-tb-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back(0);
+  if (!mkdtemp(name.data())) {
+    *why = pattern + " : " + std::strerror(errno);
+    return false;
+  }
+  link_folder = name.data();
+  link_owner = getpid();
+  static bool cleanup_registered = false;
+  if (!cleanup_registered) std::atexit(StopLibrary);
+  cleanup_registered = true;
+  for (const Table& t : tables) {
+    char target[PATH_MAX];
+    std::string link = link_folder + "/" + t.name + ".gtb.cp" + std::to_string(scheme);
+    if (!realpath(t.path.c_str(), target) || symlink(target, link.c_str()) != 0) {
+      *why = link + " : " + std::strerror(errno);
+      RemoveLinkFolder();
+      return false;
+    }
+  }
+  return true;
 }
 
 struct Found {
   std::string name;
+  std::string path;
   int scheme;
 };
 
@@ -152,7 +211,6 @@ int InitProbeCode(const char* directories) {
   by_signature.clear();
 
   // The folders of the list, each searched for table files.
-  std::vector<std::string> folders;
   std::vector<Found> found;
   std::string list = directories ? directories : "";
   size_t start = 0;
@@ -167,7 +225,6 @@ int InitProbeCode(const char* directories) {
       std::cout << "Tablebase folder not found : " << folder << std::endl;
       continue;
     }
-    folders.push_back(folder);
     int n = 0;
     while (dirent* e = readdir(dir)) {
       Found f;
@@ -180,6 +237,7 @@ int InitProbeCode(const char* directories) {
                   << folder << "/" << file << std::endl;
         continue;
       }
+      f.path = folder + "/" + file;
       found.push_back(f);
       n++;
     }
@@ -201,8 +259,9 @@ int InitProbeCode(const char* directories) {
     Table t;
     ParseTableName(f.name, t.counts);
     uint32_t key = SignatureKey(t.counts[0], t.counts[1]);
-    if (by_signature.count(key)) continue;  // the first folder that has it wins
+    if (by_signature.count(key)) continue;  // the first folder with a sound copy wins
     t.name = f.name;
+    t.path = f.path;
     t.present[0] = t.present[1] = true;
     tables.push_back(t);
     by_signature[key] = (int)tables.size();
@@ -216,11 +275,17 @@ int InitProbeCode(const char* directories) {
   if (ignored) std::cout << ", " << ignored << " files of other schemes ignored";
   std::cout << std::endl;
 
-  library_paths = tbpaths_init();
-  for (const std::string& folder : folders) library_paths = tbpaths_add(library_paths, folder.c_str());
-  tb_init(0, scheme, library_paths);
-  library_up = tb_is_initialized();
+  std::string why;
+  if (MakeLinkFolder(scheme, &why)) {
+    library_paths = tbpaths_add(tbpaths_init(), link_folder.c_str());
+    library_scheme = scheme;
+    tb_init(0, scheme, library_paths);
+    library_up = tb_is_initialized();
+  } else {
+    std::cout << "Tablebase link folder not made : " << why << std::endl;
+  }
   if (!library_up) {
+    StopLibrary();
     tables.clear();
     by_signature.clear();
     return 0;
@@ -336,42 +401,24 @@ uint32_t TableIndex(int table, int side, const int* first_board, const int* seco
   return index;
 }
 
-// Conversion of the library's answer, made in two steps.
-// 1. Into the signed byte b that a distance-to-mate table stores, seen from
-//    the side to move:
-//      wins in p plies (1 <= p <= 126)   b = 127 - p
-//      loses in p plies (1 <= p <= 126)  b = p - 127
-//      wins in more than 126 plies       b = -128
-//      loses in more than 126 plies      b = -127
-//      draw                              b = 0
-//      no answer                         b = 127
-//    Mated already (a loss in 0 plies) would be b = -127, worth more than a
-//    loss in one ply, so a winning side would put off the mate: it is given
-//    no answer, and the search scores the mate on the board itself.
-// 2. Into the value: b = 0 -> 0; 1..126 -> 32640 + b; 127 -> 32767;
-//    -1..-126 -> b - 32640; -127 -> -32640; -128 -> 32640.
-// A win in p plies is thus worth 32767 - p and a loss p - 32767: ten times
-// that is the search's score of a mate p plies away.
-int StoredEntry(int result, unsigned plies) {
+// The library's answer as a value from the side to move's view: a win in p
+// plies is worth 32767 - p and a loss p - 32767, so that ten times the value
+// is the search's score of a mate p plies away. Distances longer than
+// TB_LONGEST_PLIES share its value: one ply further would leave the mate
+// range at the deepest ply a search reaches. Mated already (a loss in 0
+// plies) gets no answer: the search scores the mate on the board itself.
+constexpr unsigned TB_LONGEST_PLIES = (MATE - MATE_BOUND) / 10 - MAX_PLY;
+
+int ValueOfResult(int result, unsigned plies) {
+  if (plies > TB_LONGEST_PLIES) plies = TB_LONGEST_PLIES;
   switch (result) {
     case TB_RESULT_DRAW:
       return 0;
     case TB_RESULT_WIN:
-      if (plies == 0) return TB_UNREADABLE_ENTRY;  // cannot happen: a win takes a move
-      return plies <= 126 ? 127 - (int)plies : -128;
+      return plies == 0 ? TB_UNREADABLE_VALUE : MATE / 10 - (int)plies;
     case TB_RESULT_LOSS:
-      if (plies == 0) return TB_UNREADABLE_ENTRY;
-      return plies <= 126 ? (int)plies - 127 : -127;
+      return plies == 0 ? TB_UNREADABLE_VALUE : (int)plies - MATE / 10;
   }
-  return TB_UNREADABLE_ENTRY;
-}
-
-int ValueOfEntry(int b) {
-  if (b == 0) return 0;
-  if (b >= 1 && b <= 126) return 32640 + b;
-  if (b <= -1 && b >= -126) return b - 32640;
-  if (b == -127) return -32640;
-  if (b == -128) return 32640;
   return TB_UNREADABLE_VALUE;
 }
 
@@ -419,25 +466,62 @@ bool DecodeIndex(int table, uint32_t index, TablePosition* p) {
   return true;
 }
 
+namespace {
+
+bool LibraryProbe(int side, const TablePosition& p, unsigned ep, unsigned* info, unsigned* plies) {
+  return tb_probe_hard(side == 0 ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, ep, p.castles, p.w_sq, p.b_sq, p.w_pc,
+                       p.b_pc, info, plies) != 0;
+}
+
+void Withdraw(int table) { tables[table - 1].present[0] = tables[table - 1].present[1] = false; }
+
+// The library answers no, with nothing read, for a position with castling
+// rights (the tables hold none); positions that cannot arise (the side not
+// to move in check, kings side by side) it answers as forbidden. Any other
+// no is a failure to read, after which it gives up the whole table, both
+// sides to move, until it is reopened. Such a failure is the file's only
+// when the file no longer checks out or the position still cannot be read
+// after a reopen; a file replaced while open, or any other failure that a
+// reopen cures, costs one reopen and no table. Returns whether the retry
+// answered, with its answer.
+bool RetryFailedProbe(int table, int side, const TablePosition& p, unsigned* info, unsigned* plies) {
+  if (p.castles != tb_NOCASTLE) return false;
+  // An en-passant position is answered through the positions after the
+  // captures as well; when the same men without the en-passant square are
+  // answered, the table reads, and only this position goes without.
+  if (p.ep != tb_NOSQUARE && LibraryProbe(side, p, tb_NOSQUARE, info, plies)) return false;
+  if (CheckTableFile(tables[table - 1].path) != FILE_GOOD) {
+    Withdraw(table);
+    return false;
+  }
+  tb_restart(0, library_scheme, library_paths);
+  if (!tb_is_initialized()) {
+    for (int t = 1; t <= (int)tables.size(); t++) Withdraw(t);
+    return false;
+  }
+  tbcache_flush();  // blocks read before the reopen may belong to a replaced file
+  if (LibraryProbe(side, p, p.ep, info, plies)) return true;
+  Withdraw(table);
+  return false;
+}
+
+}  // namespace
+
 int ProbeTable(int table, int side, uint32_t index) {
   TablePosition p;
   if (!cache_on || !TablePresent(table, side) || !DecodeIndex(table, index, &p)) return TB_UNREADABLE_VALUE;
   unsigned info = tb_UNKNOWN, plies = 0;
-  int ok = tb_probe_hard(side == 0 ? tb_WHITE_TO_MOVE : tb_BLACK_TO_MOVE, p.ep, p.castles, p.w_sq, p.b_sq,
-                         p.w_pc, p.b_pc, &info, &plies);
+  if (!LibraryProbe(side, p, p.ep, &info, &plies) && !RetryFailedProbe(table, side, p, &info, &plies))
+    return TB_UNREADABLE_VALUE;
   int result = TB_RESULT_NONE;
-  if (!ok) {
-    // The tables hold no position with castling rights, so no answer there is
-    // no fault of the file; otherwise the file could not be read. Both sides
-    // are withdrawn: the library keeps a file it failed to read half open and
-    // would stumble over it when the other side is asked.
-    if (p.castles == tb_NOCASTLE) tables[table - 1].present[0] = tables[table - 1].present[1] = false;
-  } else if (info == tb_DRAW) {
+  if (info == tb_DRAW) {
     result = TB_RESULT_DRAW;
   } else if (info == tb_WMATE) {
     result = side == 0 ? TB_RESULT_WIN : TB_RESULT_LOSS;
   } else if (info == tb_BMATE) {
     result = side == 1 ? TB_RESULT_WIN : TB_RESULT_LOSS;
   }
-  return ValueOfEntry(StoredEntry(result, plies));
+  return ValueOfResult(result, plies);
 }
+
+const char* TableLinkFolder() { return link_folder.c_str(); }

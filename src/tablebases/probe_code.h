@@ -5,13 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
-// Entry read for anything that cannot be read; the probe turns it into 32767.
-constexpr int TB_UNREADABLE_ENTRY = 127;
+// The value of a position the tables cannot answer for.
 constexpr int TB_UNREADABLE_VALUE = 32767;
 
 // Registers the table files found in the folders of the list (separated by
 // ',' or ';'), prints one line per folder, and returns the largest number of
-// men (kings included) that a registered table covers; 0 when none.
+// men (kings included) that a registered table covers; 0 when none. The
+// library is shown only the registered files, so a damaged copy in one
+// folder never hides a sound one in another.
 int InitProbeCode(const char* directories);
 
 // Gives the library a cache of the given size; without one nothing is probed.
@@ -33,9 +34,10 @@ bool TablePresent(int table, int side);
 uint32_t TableIndex(int table, int side, const int* first_board, const int* second_board, int ep_square,
                     int inversion, int castling);
 
-// The value of the indexed position for the side to move: 0 draw, 32640 + b
-// for a win, b - 32640 for a loss (see the conversion in the source), 32767
-// when nothing can be said.
+// The value of the indexed position for the side to move: 0 draw, 32767 - p
+// for a win in p plies, p - 32767 for a loss in p plies, 32767 when nothing
+// can be said. A table is withdrawn only when the library fails to read its
+// file and the file no longer checks out, or fails again after a reopen.
 int ProbeTable(int table, int side, uint32_t index);
 
 // The position an index stands for, as the library takes it: the first side
@@ -50,8 +52,11 @@ struct TablePosition {
 };
 bool DecodeIndex(int table, uint32_t index, TablePosition* position);
 
-// The conversion, exposed for the tests. plies is the distance to mate that
-// the library gives; result is one of the TB_* results below.
+// The private folder of links to the checked table files that the library
+// reads; empty while no tables are open.
+const char* TableLinkFolder();
+
+// The conversion, exposed for the tests: result is one of the TB_RESULT_*
+// below and plies the distance to mate that the library gives.
 enum { TB_RESULT_DRAW, TB_RESULT_WIN, TB_RESULT_LOSS, TB_RESULT_NONE };
-int StoredEntry(int result, unsigned plies);
-int ValueOfEntry(int b);
+int ValueOfResult(int result, unsigned plies);

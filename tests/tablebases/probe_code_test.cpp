@@ -1,25 +1,37 @@
 #include "tablebases/probe_code.h"
 
+#include <dirent.h>
 #include <gtb-probe.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "board/position.h"
 #include "core/score.h"
+#include "movegen/make.h"
+#include "search/iterate.h"
 #include "tablebases/tb_fixture.h"
 
 namespace {
 
-// A folder of its own under the test's temporary directory.
+// A folder of its own under the test's temporary directory, removed when
+// the test ends.
+std::vector<std::string> made_folders;
 std::string MakeFolder(const std::string& name) {
   std::string dir = testing::TempDir() + "quelm_tb_" + std::to_string(getpid()) + "_" + name;
   mkdir(dir.c_str(), 0755);
+  made_folders.push_back(dir);
   return dir;
+}
+void RemoveFolders() {
+  for (const std::string& dir : made_folders) std::filesystem::remove_all(dir);
+  made_folders.clear();
 }
 
 void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes) {
@@ -46,6 +58,28 @@ std::vector<unsigned char> HollowTable() {
   return b;
 }
 
+// The files this process holds open.
+std::vector<std::string> OpenFiles() {
+  std::vector<std::string> files;
+  DIR* d = opendir("/proc/self/fd");
+  while (dirent* e = d ? readdir(d) : nullptr) {
+    char target[4096];
+    ssize_t n = readlink(("/proc/self/fd/" + std::string(e->d_name)).c_str(), target, sizeof target - 1);
+    if (n > 0) files.push_back(std::string(target, (size_t)n));
+  }
+  if (d) closedir(d);
+  return files;
+}
+
+// The answer the tables give for a position: +p a win in p plies, -p a loss,
+// 0 a draw; 999 for no answer.
+int TableDistance(const char* fen) {
+  ::SetUp(fen);
+  int s = 0;
+  if (!ProbeTB(pos.wtm, &s)) return 999;
+  return s == 0 ? 0 : s > 0 ? 32767 - s / 10 : -(32767 + s / 10);
+}
+
 int Init(const std::string& dirs, std::string* out = nullptr) {
   int men = 0;
   std::string text = CaptureOutput([&] { men = InitProbeCode(dirs.c_str()); });
@@ -65,40 +99,50 @@ void Boards(const std::vector<Man>& men, int white[64], int black[64]) {
 class ProbeCodeTest : public testing::Test {
  protected:
   void SetUp() override { InitEngineOnce(); }
-  void TearDown() override { Init(""); }
+  void TearDown() override {
+    Init("");
+    RemoveFolders();
+  }
 };
 
 }  // namespace
 
-TEST(ProbeCodeConversion, EntryAndValueFollowTheDistance) {
+TEST(ProbeCodeConversion, EveryDistanceKeepsItsOwnValue) {
   struct Case {
     int result;
     unsigned plies;
-    int entry, value;
+    int value;
   } cases[] = {
-      {TB_RESULT_DRAW, 0, 0, 0},
-      {TB_RESULT_WIN, 1, 126, 32766},
-      {TB_RESULT_WIN, 19, 108, 32748},
-      {TB_RESULT_WIN, 126, 1, 32641},
-      {TB_RESULT_WIN, 127, -128, 32640},   // saturated: longer wins rank below a win in 126
-      {TB_RESULT_WIN, 300, -128, 32640},
-      {TB_RESULT_LOSS, 1, -126, -32766},
-      {TB_RESULT_LOSS, 30, -97, -32737},
-      {TB_RESULT_LOSS, 126, -1, -32641},
-      {TB_RESULT_LOSS, 127, -127, -32640},
-      {TB_RESULT_LOSS, 0, 127, 32767},     // mated already: no answer, the search sees the mate
-      {TB_RESULT_NONE, 5, 127, 32767},
+      {TB_RESULT_DRAW, 0, 0},
+      {TB_RESULT_WIN, 1, 32766},
+      {TB_RESULT_WIN, 126, 32641},
+      {TB_RESULT_WIN, 127, 32640},
+      {TB_RESULT_WIN, 300, 32467},
+      {TB_RESULT_LOSS, 1, -32766},
+      {TB_RESULT_LOSS, 127, -32640},
+      {TB_RESULT_LOSS, 254, -32513},
+      {TB_RESULT_WIN, 0, TB_UNREADABLE_VALUE},   // cannot happen: a win takes a move
+      {TB_RESULT_LOSS, 0, TB_UNREADABLE_VALUE},  // mated already: no answer, the search sees the mate
+      {TB_RESULT_NONE, 5, TB_UNREADABLE_VALUE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "result " << c.result << " plies " << c.plies);
-    EXPECT_EQ(StoredEntry(c.result, c.plies), c.entry);
-    EXPECT_EQ(ValueOfEntry(c.entry), c.value);
+    EXPECT_EQ(ValueOfResult(c.result, c.plies), c.value);
   }
-  // A shorter win is worth more, a shorter loss less, all beyond the mate bound.
-  for (unsigned p = 1; p < 200; p++) {
-    EXPECT_GE(ValueOfEntry(StoredEntry(TB_RESULT_WIN, p)), ValueOfEntry(StoredEntry(TB_RESULT_WIN, p + 1)));
-    EXPECT_LE(ValueOfEntry(StoredEntry(TB_RESULT_LOSS, p)), ValueOfEntry(StoredEntry(TB_RESULT_LOSS, p + 1)));
-    EXPECT_GE(10 * ValueOfEntry(StoredEntry(TB_RESULT_WIN, p)), MATE_BOUND);
+  // A shorter win is worth more and a shorter loss less, up to the longest
+  // distance that stays a mate score at the deepest ply of a search; the
+  // longer ones share the last value.
+  const unsigned longest = (MATE - MATE_BOUND) / 10 - MAX_PLY;
+  for (unsigned p = 1; p < 2 * longest; p++) {
+    SCOPED_TRACE(p);
+    int win = ValueOfResult(TB_RESULT_WIN, p), loss = ValueOfResult(TB_RESULT_LOSS, p);
+    EXPECT_EQ(loss, -win);
+    EXPECT_EQ(win, 32767 - (int)std::min(p, longest));
+    EXPECT_GE(10 * win - 10 * MAX_PLY, MATE_BOUND);
+    // Shown as a mate in as many moves as the winner needs.
+    if (p <= longest) {
+      EXPECT_EQ(StandardScore(10 * win), 100000 + ((int)p + 1) / 2);
+    }
   }
 }
 
@@ -163,6 +207,34 @@ TEST_F(ProbeCodeTest, DamagedFilesAreNotRegistered) {
   EXPECT_NE(out.find(" : 0 table files"), std::string::npos) << out;
 }
 
+TEST_F(ProbeCodeTest, DamagedCopyInAnEarlierFolderLeavesTheGoodCopyInUse) {
+  SKIP_WITHOUT_TABLES();
+  std::string dir = MakeFolder("truncated");
+  std::vector<unsigned char> kqk = ReadFile(std::string(DEFAULT_TB_DIR) + "/kqk.gtb.cp4");
+  WriteFile(dir + "/kqk.gtb.cp4", std::vector<unsigned char>(kqk.begin(), kqk.begin() + kqk.size() / 2));
+  ASSERT_EQ(Init(dir + ";" + DEFAULT_TB_DIR), 3);
+  SetProbeCache(2097152);
+  // Both sides to move, both colours: the blocks of the whole file are read.
+  EXPECT_EQ(TableDistance("8/8/8/5k2/8/8/1Q6/K7 w - -"), 19);
+  EXPECT_EQ(TableDistance("8/8/8/5k2/8/8/1Q6/K7 b - -"), -20);
+  EXPECT_EQ(TableDistance("k7/1q6/8/8/5K2/8/8/8 b - -"), 19);
+  EXPECT_EQ(TableDistance("k7/1q6/8/8/5K2/8/8/8 w - -"), -20);
+  for (const std::string& file : OpenFiles()) EXPECT_EQ(file.find(dir), std::string::npos) << file;
+
+  // The library reads links to the checked files, in a folder of the
+  // engine's own that goes when the tables are closed.
+  std::string links = TableLinkFolder();
+  ASSERT_FALSE(links.empty());
+  char target[4096];
+  ssize_t n = readlink((links + "/kqk.gtb.cp4").c_str(), target, sizeof target - 1);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(target, (size_t)n), std::string(DEFAULT_TB_DIR) + "/kqk.gtb.cp4");
+  Init("");
+  EXPECT_EQ(TableLinkFolder(), std::string());
+  struct stat st;
+  EXPECT_NE(stat(links.c_str(), &st), 0) << links;
+}
+
 TEST_F(ProbeCodeTest, UnreadableBlocksWithdrawTheTable) {
   SKIP_WITHOUT_TABLES();
   std::string dir = MakeFolder("hollow");
@@ -179,6 +251,35 @@ TEST_F(ProbeCodeTest, UnreadableBlocksWithdrawTheTable) {
   EXPECT_FALSE(TablePresent(t, 0));
   EXPECT_FALSE(TablePresent(t, 1));
   EXPECT_EQ(ProbeTable(t, 1, index), TB_UNREADABLE_VALUE);
+}
+
+TEST_F(ProbeCodeTest, AFailedReadWithdrawsTheTableOnlyWhenTheFileIsDamaged) {
+  SKIP_WITHOUT_TABLES();
+  std::string dir = MakeFolder("replaced");
+  std::string path = dir + "/kqk.gtb.cp4";
+  std::vector<unsigned char> kqk = ReadFile(std::string(DEFAULT_TB_DIR) + "/kqk.gtb.cp4");
+  WriteFile(path, kqk);
+  ASSERT_EQ(Init(dir), 3);
+  SetProbeCache(2097152);
+  const int kqk_counts[10] = {0, 0, 0, 0, 1, 0, 0, 0, 0, 0};
+  int t = FindTable(kqk_counts);
+  EXPECT_EQ(TableDistance("8/8/8/5k2/8/8/1Q6/K7 w - -"), 19);
+
+  // The copy the library holds open is cut short and a sound copy takes its
+  // name, as when tables are updated under a running engine: the read fails
+  // once, the file checks out, and the sound copy answers.
+  ASSERT_EQ(truncate(path.c_str(), (off_t)kqk.size() / 2), 0);
+  WriteFile(dir + "/kqk.new", kqk);
+  ASSERT_EQ(std::rename((dir + "/kqk.new").c_str(), path.c_str()), 0);
+  EXPECT_EQ(TableDistance("8/8/8/5k2/8/8/1Q6/K7 b - -"), -20);
+  EXPECT_TRUE(TablePresent(t, 0));
+  EXPECT_TRUE(TablePresent(t, 1));
+
+  // Cut short for good: the next read that fails withdraws the table.
+  ASSERT_EQ(truncate(path.c_str(), 60), 0);
+  EXPECT_EQ(TableDistance("k7/1q6/8/8/5K2/8/8/8 b - -"), 999);
+  EXPECT_FALSE(TablePresent(t, 0));
+  EXPECT_FALSE(TablePresent(t, 1));
 }
 
 TEST_F(ProbeCodeTest, IndexCarriesEnPassantCastlingAndInversion) {
@@ -242,4 +343,24 @@ TEST_F(ProbeCodeTest, IndexCarriesEnPassantCastlingAndInversion) {
   Boards({{1, KING, E1}, {0, KING, E8}, {0, ROOK, H8}}, white, black);
   std::string out = CaptureOutput([&] { EXPECT_FALSE(DecodeIndex(t, TableIndex(t, 0, white, black, 127, 0, 0), &p)); });
   EXPECT_NE(out.find("Not found !"), std::string::npos);
+}
+
+TEST(TableLinkFolderAtExit, TheEngineLeavesNoneBehind) {
+  SKIP_WITHOUT_TABLES();
+  std::string tmp = MakeFolder("tmpdir");
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  int status = -1;
+  std::string by_quit = RunQuelm("", "quit\n", &status);
+  std::string by_end = RunQuelm("", "", &status);
+  if (old) setenv("TMPDIR", saved.c_str(), 1);
+  else unsetenv("TMPDIR");
+  EXPECT_NE(by_quit.find("Initialized tablebases : 3"), std::string::npos) << by_quit;
+  EXPECT_NE(by_end.find("Initialized tablebases : 3"), std::string::npos) << by_end;
+  DIR* d = opendir(tmp.c_str());
+  ASSERT_NE(d, nullptr);
+  while (dirent* e = readdir(d)) EXPECT_EQ(std::string(e->d_name).find("quelm-tb-"), std::string::npos) << e->d_name;
+  closedir(d);
+  RemoveFolders();
 }

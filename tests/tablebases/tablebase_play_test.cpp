@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -147,4 +149,25 @@ TEST(TablebaseProtocol, SetboardFindsTheMateAtOnceAndNamesItsDistance) {
   EXPECT_GE(with.score, 100000);
   EXPECT_EQ(without.score, with.score) << bare;
   EXPECT_GT(without.nodes, with.nodes) << bare;
+}
+
+TEST(TablebaseProtocol, AFileCutToItsHeaderInAnEarlierFolderIsNeverRead) {
+  SKIP_WITHOUT_TABLES();
+  // The library, handed such a file, crashed at the first probe of its table.
+  std::string dir = EmptyFolder() + "_cut";
+  mkdir(dir.c_str(), 0755);
+  {
+    std::ifstream in(std::string(DEFAULT_TB_DIR) + "/kqk.gtb.cp4", std::ios::binary);
+    std::ofstream out(dir + "/kqk.gtb.cp4", std::ios::binary);
+    char header[20];
+    in.read(header, sizeof header);
+    out.write(header, sizeof header);
+  }
+  const std::string input = "protover 2\nsetboard 8/8/8/5k2/8/8/1Q6/K7 b - - 0 1\nsd 4\ngo\n";
+  int status = -1;
+  std::string out = RunQuelm("-tbdir \"" + dir + ";" + DEFAULT_TB_DIR + "\"", input, &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("Tablebase file damaged : " + dir + "/kqk.gtb.cp4"), std::string::npos) << out;
+  EXPECT_EQ(LastIteration(out).score, -100010) << out;  // mated in 20 plies, 10 moves
+  std::filesystem::remove_all(dir);
 }

@@ -152,6 +152,11 @@ TEST_F(TablebaseProbeTest, NoAnswerWhereTheTablesCannotGiveOne) {
   EXPECT_TRUE(Probe("4k3/8/8/8/8/8/8/4K2R w - -").known);
   EXPECT_FALSE(Probe("r3k3/8/8/8/8/8/8/4K3 b q -").known);
   EXPECT_TRUE(Probe("r3k3/8/8/8/8/8/8/4K3 b - -").known);
+  // Positions that cannot arise (the side not to move in check, kings side by
+  // side): the library calls them forbidden, and the tables stay in use.
+  EXPECT_FALSE(Probe("7k/8/8/8/8/8/8/K6Q w - -").known);
+  EXPECT_FALSE(Probe("8/8/8/8/3kK3/8/8/7Q b - -").known);
+  EXPECT_TRUE(Probe("7k/8/8/8/8/8/8/K6Q b - -").known);
   // Material without a table.
   EXPECT_FALSE(Probe("4k3/8/8/8/8/8/8/3QK2R w - -").known);
   EXPECT_FALSE(Probe("4k3/8/8/8/8/8/8/4K3 w - -").known);
