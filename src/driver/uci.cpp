@@ -536,8 +536,9 @@ void GoCommandRun(const std::string& line) {
 
   Move ponder = 0;
   int max_iteration = std::max(go.depth ? go.depth : MAX_DEPTH, MIN_DEPTH) + 1;
-  // The driver keeps the deadline; the search's own budget only has to last.
-  Move m = Think(wtm, &ponder, max_iteration, 0, FixedBudget(search.stop ? -1 : OPEN_ENDED));
+  // The driver keeps the deadline (and a stop that came with the "go" takes
+  // effect at the first poll); the search's own budget only has to last.
+  Move m = Think(wtm, &ponder, max_iteration, 0, FixedBudget(OPEN_ENDED));
   // The search may end on its own (a mate found, a single reply, a book
   // move), but a ponder search or an analysis answers only when released.
   while (!search.stop && (search.pondering || search.infinite) && !input_eof) ReadInput(-1);
