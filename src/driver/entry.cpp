@@ -5,14 +5,12 @@
 
 #include "board/epd.h"
 #include "board/tables.h"
-#include "book/book.h"
 #include "book/book_builder.h"
 #include "book/pgn.h"
 #include "driver/epd_suite.h"
 #include "driver/input.h"
 #include "driver/options.h"
 #include "driver/tools.h"
-#include "learn/learn.h"
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/search_memory.h"
@@ -31,12 +29,13 @@ int QuelmMain(int argc, const char* const* argv) {
 
   ParseResult parsed = ParseOptions(argc, argv);
   if (parsed == PARSE_HELP) return ShowHelp(argc > 0 ? argv[0] : nullptr);
+  if (parsed == PARSE_VERSION) return ShowVersion();
   if (parsed == PARSE_ERROR) return 1;
 
   if (build_book) {
     InitHT(17);
     InitTables();
-    return BuildBook(temp_file.c_str(), "book.bin", "index.dat");
+    return BuildBook(temp_file.c_str(), BookFile("book.bin").c_str(), BookFile("index.dat").c_str());
   }
   if (!pgn_source.empty()) {
     InitHT(17);
@@ -58,8 +57,7 @@ int QuelmMain(int argc, const char* const* argv) {
   }
   if (xboard_mode) {
     SetInitialPosition();
-    OpenBook("book.bin", "index.dat");
-    OpenLearning("learn.txt", "learn.bin");
+    OpenBooks();
     MainLoop();  // never returns
   }
   return 0;

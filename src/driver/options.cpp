@@ -9,8 +9,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <vector>
 
+#include "book/book.h"
 #include "core/settings.h"
+#include "learn/learn.h"
 #include "tablebases/tablebases.h"
 
 std::string analyse_file;
@@ -26,6 +29,7 @@ std::string temp_file;
 int build_book;
 int max_book_moves;
 std::string tb_dir;
+std::string book_dir;
 int perft_depth;
 int eval_mode;
 int bench_mode;
@@ -46,6 +50,7 @@ void ResetOptions() {
   max_book_moves = 12;
   epd_mode = 0;
   tb_dir = DEFAULT_TB_DIR;
+  book_dir.clear();
   perft_depth = 0;
   eval_mode = 0;
   bench_mode = 0;
@@ -66,19 +71,19 @@ static long ReadInteger(const char* text) {
 enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
-  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_COUNT
+  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_COUNT
 };
 
 // Matched by substring, first match in this order wins.
 static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
-  "-tbdir", "-perft", "-fen", "-eval", "-bench"};
+  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version"};
 
 static bool TakesArgument(int id) {
   switch (id) {
     case OPT_XBOARD: case OPT_BUILDBOOK: case OPT_EPDMODE: case OPT_HELP:
-    case OPT_EVAL: case OPT_BENCH:
+    case OPT_EVAL: case OPT_BENCH: case OPT_VERSION:
       return false;
   }
   return true;
@@ -96,6 +101,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       continue;
     }
     if (id == OPT_HELP) return PARSE_HELP;
+    if (id == OPT_VERSION) return PARSE_VERSION;
     const char* value = nullptr;
     if (TakesArgument(id) && i + 1 < argc) value = argv[++i];
     switch (id) {
@@ -192,12 +198,28 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case OPT_BENCH:
         bench_mode = 1;
         break;
+      case OPT_BOOKDIR:
+        if (value) book_dir = value;
+        break;
     }
   }
   return error ? PARSE_ERROR : PARSE_RUN;
 }
 
-// The help file lives beside the executable; the working directory is the fallback.
+std::string BookFile(const char* name) {
+  if (book_dir.empty()) return name;
+  return book_dir.back() == '/' ? book_dir + name : book_dir + "/" + name;
+}
+
+void OpenBooks() {
+  OpenBook(BookFile("book.bin").c_str(), BookFile("index.dat").c_str());
+  OpenLearning(BookFile("learn.txt").c_str(), BookFile("learn.bin").c_str());
+}
+
+// An installed program finds its help text in the data folder beside its
+// own folder (bin/../share/quelm, or games/../share/games/quelm as Debian
+// lays out games); a build folder keeps it beside the executable; the
+// working folder is the last resort.
 static std::string FindHelpFile(const char* argv0) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -209,9 +231,16 @@ static std::string FindHelpFile(const char* argv0) {
     dir = argv0;
   }
   size_t slash = dir.rfind('/');
-  std::string beside = slash == std::string::npos ? "quelm.hlp" : dir.substr(0, slash + 1) + "quelm.hlp";
-  if (access(beside.c_str(), R_OK) == 0) return beside;
-  if (access("quelm.hlp", R_OK) == 0) return "quelm.hlp";
+  dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
+  std::vector<std::string> places;
+  if (!dir.empty()) {
+    places.push_back(dir + "../share/quelm/quelm.hlp");
+    places.push_back(dir + "../share/games/quelm/quelm.hlp");
+    places.push_back(dir + "quelm.hlp");
+  }
+  places.push_back("quelm.hlp");
+  for (const std::string& place : places)
+    if (access(place.c_str(), R_OK) == 0) return place;
   return "";
 }
 
@@ -246,5 +275,10 @@ int ShowHelp(const char* argv0) {
   while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) std::cout.write(buffer, (std::streamsize)got);
   std::fclose(f);
   std::cout.flush();
+  return 0;
+}
+
+int ShowVersion() {
+  std::cout << "Quelm " << QUELM_VERSION << std::endl;
   return 0;
 }

@@ -16,17 +16,28 @@ extern std::string temp_file;
 extern int build_book;
 extern int max_book_moves;
 extern std::string tb_dir;
+// Folder of book.bin, index.dat, learn.txt and learn.bin; empty = working folder.
+extern std::string book_dir;
 // Extra modes for users and for testing the engine.
 extern int perft_depth;  // 0 = no perft run
 extern int eval_mode;
 extern int bench_mode;
 extern std::string fen;
 
-enum ParseResult { PARSE_RUN, PARSE_HELP, PARSE_ERROR };
+constexpr const char* QUELM_VERSION = "1.068";
+
+enum ParseResult { PARSE_RUN, PARSE_HELP, PARSE_VERSION, PARSE_ERROR };
 
 // Puts every setting back to its default.
 void ResetOptions();
 // Reads the options (arguments 1..argc-1) into the settings.
 ParseResult ParseOptions(int argc, const char* const* argv);
+// The path of a book or master-book file: the name inside book_dir.
+std::string BookFile(const char* name);
+// Opens the opening book and the master opening book in book_dir; each
+// reports on the console what it found.
+void OpenBooks();
 // Shows the help file; returns the exit status.
 int ShowHelp(const char* argv0);
+// Prints the program name and version; returns the exit status.
+int ShowVersion();

@@ -288,6 +288,7 @@ void SendHandshake() {
   ProtocolLine(std::string("option name Ponder type check default ") + (ponder_option ? "true" : "false"));
   ProtocolLine(std::string("option name OwnBook type check default ") + (use_books ? "true" : "false"));
   ProtocolLine("option name GaviotaTbPath type string default " + (tb_dir.empty() ? "<empty>" : tb_dir));
+  ProtocolLine("option name BookDir type string default " + (book_dir.empty() ? "." : book_dir));
   ProtocolLine("uciok");
 }
 
@@ -316,16 +317,27 @@ void SetHash(const std::string& value) {
          " MB (sizes are powers of two)");
 }
 
-void SetTablebasePath(const std::string& value) {
-  tb_dir = value == "<empty>" ? "" : value;
-  // The tablebase start-up reports what it found: pass that on.
+// Runs a start-up step that reports on the console and passes its lines on
+// as "info string".
+template <class F>
+void ReportAsInfo(F step) {
   std::stringstream found;
   std::streambuf* old = std::cout.rdbuf(found.rdbuf());
-  InitTB(tb_dir.c_str());
+  step();
   std::cout.rdbuf(old);
   std::string text;
   while (std::getline(found, text))
     if (!text.empty()) Info(text);
+}
+
+void SetTablebasePath(const std::string& value) {
+  tb_dir = value == "<empty>" ? "" : value;
+  ReportAsInfo([] { InitTB(tb_dir.c_str()); });
+}
+
+void SetBookDir(const std::string& value) {
+  book_dir = value == "<empty>" ? "" : value;
+  ReportAsInfo(OpenBooks);
 }
 
 void SetOptionCommand(const std::string& line) {
@@ -347,12 +359,12 @@ void SetOptionCommand(const std::string& line) {
     value = b == std::string::npos ? "" : value.substr(b, e - b + 1);
   }
   std::string key = Lower(name);
-  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath") {
+  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath" && key != "bookdir") {
     Info("unknown option: " + Excerpt(name, EXCERPT));
     return;
   }
   if (!has_value || value.empty()) {
-    if (key != "gaviotatbpath") {
+    if (key != "gaviotatbpath" && key != "bookdir") {
       Info("option " + name + " needs a value");
       return;
     }
@@ -369,6 +381,8 @@ void SetOptionCommand(const std::string& line) {
       ponder_option = on;
     else
       use_books = on ? 1 : 0;
+  } else if (key == "bookdir") {
+    SetBookDir(value);
   } else {
     SetTablebasePath(value);
   }

@@ -5,10 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
+#include "book/hand_book.h"
 #include "core/assert.h"
 #include "test_util.h"
 
@@ -38,6 +40,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(max_book_moves, 12);
   EXPECT_EQ(epd_mode, 0);
   EXPECT_EQ(tb_dir, "/usr/share/gaviotatb/gtb4");
+  EXPECT_EQ(book_dir, "");
   EXPECT_EQ(build_book, 0);
   EXPECT_EQ(use_books, 1);
   EXPECT_EQ(search_depth, 0);
@@ -46,7 +49,7 @@ TEST(Options, Defaults) {
 
 TEST(Options, ValuesAndSubstringMatching) {
   Parse({"-maxtime", "2.5", "-maxply", "12", "-tag", "my run", "-outfile", "r.txt",
-         "-tempfile", "t.dat", "-max_book_moves", "20", "-epdmode", "-tbdir", "/tb", "-buildbook"});
+         "-tempfile", "t.dat", "-max_book_moves", "20", "-epdmode", "-tbdir", "/tb", "-buildbook", "-bookdir", "/books"});
   EXPECT_EQ(max_time, 250);
   EXPECT_EQ(max_ply, 12);
   EXPECT_EQ(tag, "my run");
@@ -56,6 +59,7 @@ TEST(Options, ValuesAndSubstringMatching) {
   EXPECT_EQ(epd_mode, 1);
   EXPECT_EQ(tb_dir, "/tb");
   EXPECT_EQ(build_book, 1);
+  EXPECT_EQ(book_dir, "/books");
 
   Parse({"-maxtime", "0.009"});
   EXPECT_EQ(max_time, 0);
@@ -109,11 +113,25 @@ TEST(Options, InvalidValuesAreRefused) {
   }
 }
 
-TEST(Options, HelpStopsParsing) {
+TEST(Options, HelpAndVersionStopParsing) {
   std::string out;
   EXPECT_EQ(Parse({"-maxply", "3", "-help", "-frobnicate"}, &out), PARSE_HELP);
   EXPECT_EQ(out, "");
   EXPECT_EQ(max_ply, 3);
+  EXPECT_EQ(Parse({"-maxply", "4", "--version", "-frobnicate", "-help"}, &out), PARSE_VERSION);
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(max_ply, 4);
+}
+
+TEST(Options, BookFilesLieInTheBookFolder) {
+  const struct { const char* dir; const char* path; } cases[] = {
+    {"", "learn.bin"}, {"books", "books/learn.bin"}, {"/srv/books/", "/srv/books/learn.bin"},
+  };
+  for (const auto& c : cases) {
+    book_dir = c.dir;
+    EXPECT_EQ(BookFile("learn.bin"), c.path) << c.dir;
+  }
+  book_dir.clear();
 }
 
 TEST(Program, EchoHelpAndRefusals) {
@@ -125,6 +143,11 @@ TEST(Program, EchoHelpAndRefusals) {
   EXPECT_NE(out.find("plain\n-help\n-hashsize\n99\n"), std::string::npos);
   EXPECT_NE(out.find("-perft N"), std::string::npos) << "the help text is shown";
 
+  // The version comes last, before any table is built, whatever follows.
+  out = RunQuelm("--version -hashsize 99", "", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out.substr(out.find("--version")), std::string("--version\n-hashsize\n99\nQuelm ") + QUELM_PROJECT_VERSION + "\n");
+
   out = RunQuelm("-hashsize 30", "", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("Invalid hash table size"), std::string::npos);
@@ -135,6 +158,66 @@ TEST(Program, EchoHelpAndRefusals) {
   EXPECT_NE(out.find("Unknown parameter : -bogus\n"), std::string::npos);
   EXPECT_NE(out.find("InitHT [18]\n"), std::string::npos);
   EXPECT_NE(out.find("Quelm\nVersion 1.068\n"), std::string::npos);
+}
+
+namespace {
+
+// Runs a shell command in the folder with the input; returns its output.
+std::string RunIn(const std::string& dir, const std::string& command, const std::string& input = "") {
+  const std::string input_file = dir + "/../input.txt";
+  WriteTextFile(input_file, input);
+  std::string line = "cd '" + dir + "' && " + command + " <'" + input_file + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(line.c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
+    pclose(p);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(Program, HelpTextIsFoundFromTheProgramsInstalledPlace) {
+  namespace fs = std::filesystem;
+  ScratchDir dir("help_places");
+  fs::create_directories(dir / "usr/bin");
+  fs::create_directories(dir / "usr/share/quelm");
+  fs::create_directories(dir / "usr/share/games/quelm");
+  fs::create_directories(dir / "work");
+  fs::copy_file(QUELM_EXE, dir / "usr/bin/quelm");
+  const std::string places[] = {"usr/share/quelm", "usr/share/games/quelm", "usr/bin", "work"};
+  for (const std::string& place : places) WriteTextFile(dir / (place + "/quelm.hlp"), "help from " + place + "\n");
+  // Each place in turn is the first that has the file.
+  for (const std::string& place : places) {
+    std::string out = RunIn(dir / "work", "../usr/bin/quelm -help");
+    EXPECT_NE(out.find("help from " + place + "\n"), std::string::npos) << out;
+    fs::remove(dir / (place + "/quelm.hlp"));
+  }
+  EXPECT_NE(RunIn(dir / "work", "../usr/bin/quelm -help").find("Help file quelm.hlp not found"), std::string::npos);
+}
+
+TEST(Program, BookFolderHoldsTheBooksThatAreBuiltAndPlayed) {
+  ScratchDir dir("book_dir");
+  std::filesystem::create_directories(dir / "work");
+  std::filesystem::create_directories(dir / "books");
+  WriteTextFile(dir / "work/games.pgn",
+                "[Result \"1-0\"]\n\n1. c4 e5 2. Nc3 1-0\n\n[Result \"1-0\"]\n\n1. c4 c5 1-0\n");
+  WriteTextFile(dir / "books/learn.txt", "1. c4 e5 Nc3!\n");
+  const std::string quelm = std::string("'") + QUELM_EXE + "' ";
+  RunIn(dir / "work", quelm + "-pgnsource games.pgn");
+  RunIn(dir / "work", quelm + "-buildbook -bookdir ../books");
+  EXPECT_FALSE(ReadFileBytes(dir / "books/book.bin").empty());
+  EXPECT_EQ(ReadFileBytes(dir / "books/index.dat").size(), 65536u * 8);
+  EXPECT_FALSE(ReadFileBytes(dir / "work/stats.txt").empty());
+
+  std::string out = RunIn(dir / "work", quelm + "-bookdir ../books", "new\nsd 2\nwhite\ngo\ne7e5\n");
+  EXPECT_NE(out.find("move c2c4\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("move b1c3\n"), std::string::npos) << out;
+  EXPECT_FALSE(ReadFileBytes(dir / "books/learn.bin").empty());
+  for (const char* name : {"book.bin", "index.dat", "learn.bin"})
+    EXPECT_FALSE(std::filesystem::exists(dir / (std::string("work/") + name))) << name;
 }
 
 TEST(AssertReporter, PrintsWaitsAndExits) {

@@ -154,6 +154,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name Ponder type check default false",
       "option name OwnBook type check default true",
       std::string("option name GaviotaTbPath type string default ") + DEFAULT_TB_DIR,
+      "option name BookDir type string default .",
       "uciok",
       "readyok",
   };
@@ -442,4 +443,28 @@ TEST(UciProtocol, BookMovesAreNamedAndOwnBookSwitchesTheBooksOff) {
     EXPECT_TRUE(LinesStarting(out, "info string").empty()) << out;
     EXPECT_FALSE(LinesStarting(out, "info depth").empty()) << out;
   }
+}
+
+TEST(UciProtocol, BookDirNamesTheFolderOfTheBooks) {
+  InitEngineOnce();
+  ScratchDir dir("uci_book_dir");
+  HandBook book;
+  ASSERT_TRUE(book.Add("d2d4 d7d5", 20, 0));
+  book.Write(dir / "book.bin", dir / "index.dat");
+  WriteTextFile(dir / "learn.txt", "1. d4! d5\n");
+  // Started elsewhere: the books come from the folder the option names, and
+  // the master book's tree is written there.
+  std::string out = Uci("setoption name BookDir value " + dir.Path() + "\nposition startpos\ngo depth 3\nuci\n");
+  EXPECT_EQ(BestMove(out), "d2d4") << out;
+  EXPECT_TRUE(Has(out, "info string book move d2d4")) << out;
+  EXPECT_TRUE(Has(out, "info string (Re)building " + (dir / "learn.bin"))) << out;
+  EXPECT_FALSE(ReadFileBytes(dir / "learn.bin").empty());
+  EXPECT_TRUE(Has(out, "option name BookDir type string default " + dir.Path())) << out;
+
+  // The command line gives the starting value.
+  int status = -1;
+  out = RunQuelm("-bookdir " + dir.Path(), "uci\nposition startpos\ngo depth 3\n", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(Has(out, "option name BookDir type string default " + dir.Path())) << out;
+  EXPECT_EQ(BestMove(out), "d2d4") << out;
 }
