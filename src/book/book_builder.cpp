@@ -1,5 +1,6 @@
 #include "book/book_builder.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +15,8 @@
 #include <vector>
 
 #include "core/assert.h"
+#include "core/output.h"
+#include "core/progress.h"
 
 namespace {
 
@@ -227,6 +230,8 @@ int BuildBook(const char* temp_name, const char* book_name, const char* index_na
   int64_t total = 0, unique = 0;
   int largest = 0;
   int n;
+  struct stat st;
+  Progress progress("Book building", "positions", fstat(fileno(in), &st) == 0 ? (int64_t)st.st_size : 0);
   do {
     size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
     if (std::ferror(in)) {
@@ -268,7 +273,10 @@ int BuildBook(const char* temp_name, const char* book_name, const char* index_na
     }
     total += n;
     std::cout << total << " positions so far" << " ( max count = " << largest << ")" << std::endl;
+    FlushBatchOutput();
+    progress.Update(total, total * TEMP_RECORD_BYTES);
   } while (n == BOOK_BATCH_RECORDS);
+  progress.Finish(total, total * TEMP_RECORD_BYTES);
   std::fclose(in);
 
   std::cout << unique << " unique positions" << std::endl;

@@ -5,6 +5,7 @@
 
 #include "board/epd.h"
 #include "board/tables.h"
+#include "core/output.h"
 #include "book/book.h"
 #include "book/book_builder.h"
 #include "book/pgn.h"
@@ -33,15 +34,16 @@ int QuelmMain(int argc, const char* const* argv) {
   if (parsed == PARSE_HELP) return ShowHelp(argc > 0 ? argv[0] : nullptr);
   if (parsed == PARSE_ERROR) return 1;
 
-  if (build_book) {
-    InitHT(17);
+  if (build_book || !pgn_source.empty()) {
+    // The book modes never search: the table is announced as in every mode
+    // but not built, and nobody waits for their output line by line.
+    std::cout << "InitHT [17]" << std::endl;
+    BufferBatchOutput(true);
     InitTables();
-    return BuildBook(temp_file.c_str(), "book.bin", "index.dat");
-  }
-  if (!pgn_source.empty()) {
-    InitHT(17);
-    InitTables();
-    return ConvertPgn(pgn_source.c_str(), temp_file.c_str(), max_book_moves);
+    int status = build_book ? BuildBook(temp_file.c_str(), "book.bin", "index.dat")
+                            : ConvertPgn(pgn_source.c_str(), temp_file.c_str(), max_book_moves);
+    BufferBatchOutput(false);
+    return status;
   }
   if (perft_depth || eval_mode || bench_mode) {
     InitHT(hash_size);
