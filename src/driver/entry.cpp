@@ -9,6 +9,7 @@
 #include "book/book.h"
 #include "book/book_builder.h"
 #include "book/pgn.h"
+#include "book/polyglot.h"
 #include "driver/epd_suite.h"
 #include "driver/input.h"
 #include "driver/options.h"
@@ -61,6 +62,7 @@ int QuelmMain(int argc, const char* const* argv) {
   if (xboard_mode) {
     SetInitialPosition();
     OpenBook("book.bin", "index.dat");
+    OpenPolyglotBook(polyglot_book_file);
     OpenLearning("learn.txt", "learn.bin");
     MainLoop();  // never returns
   }

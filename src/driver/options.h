@@ -16,6 +16,7 @@ extern std::string temp_file;
 extern int build_book;
 extern int max_book_moves;
 extern std::string tb_dir;
+extern std::string polyglot_book_file;  // -bookfile: a polyglot book for play, "" for none
 // Extra modes for users and for testing the engine.
 extern int perft_depth;  // 0 = no perft run
 extern int eval_mode;

@@ -16,6 +16,8 @@
 
 #include "board/epd.h"
 #include "board/move_text.h"
+#include "book/book.h"
+#include "book/polyglot.h"
 #include "core/output.h"
 #include "core/score.h"
 #include "core/settings.h"
@@ -359,6 +361,8 @@ void SendHandshake() {
   ProtocolLine(std::string("option name Ponder type check default ") + (ponder_option ? "true" : "false"));
   ProtocolLine(std::string("option name OwnBook type check default ") + (use_books ? "true" : "false"));
   ProtocolLine("option name GaviotaTbPath type string default " + (tb_dir.empty() ? "<empty>" : tb_dir));
+  ProtocolLine("option name BookFile type string default " +
+               (PolyglotBookName().empty() ? "<empty>" : PolyglotBookName()));
   ProtocolLine("uciok");
 }
 
@@ -399,6 +403,17 @@ void SetTablebasePath(const std::string& value) {
     if (!text.empty()) Info(text);
 }
 
+void SetBookFile(const std::string& value) {
+  // The book's complaints, if any, are passed on.
+  std::stringstream found;
+  std::streambuf* old = std::cout.rdbuf(found.rdbuf());
+  OpenPolyglotBook(value == "<empty>" ? "" : value);
+  std::cout.rdbuf(old);
+  std::string text;
+  while (std::getline(found, text))
+    if (!text.empty()) Info(text);
+}
+
 void SetOptionCommand(const std::string& line) {
   std::vector<std::string> w = Words(line);
   if (w.size() < 3 || w[1] != "name") {
@@ -418,12 +433,12 @@ void SetOptionCommand(const std::string& line) {
     value = b == std::string::npos ? "" : value.substr(b, e - b + 1);
   }
   std::string key = Lower(name);
-  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath") {
+  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath" && key != "bookfile") {
     Info("unknown option: " + Excerpt(name));
     return;
   }
   if (!has_value || value.empty()) {
-    if (key != "gaviotatbpath") {
+    if (key != "gaviotatbpath" && key != "bookfile") {
       Info("option " + name + " needs a value");
       return;
     }
@@ -440,6 +455,8 @@ void SetOptionCommand(const std::string& line) {
       ponder_option = on;
     else
       use_books = on ? 1 : 0;
+  } else if (key == "bookfile") {
+    SetBookFile(value);
   } else {
     SetTablebasePath(value);
   }
@@ -553,7 +570,9 @@ void SendBestMove(Move m, Move ponder, int wtm) {
     m = list[0];
     ponder = 0;
   }
-  if (book_move_found) Info("book move " + MoveString(m) + " from the opening book (book.bin)");
+  if (book_move_found)
+    Info("book move " + MoveString(m) + " from " +
+         (BookMoveFromPolyglot() ? PolyglotBookName() : std::string("the opening book (book.bin)")));
   ponder = CheckedPonderMove(m, ponder, wtm);
   std::string line = "bestmove " + MoveString(m);
   if (ponder) line += " ponder " + MoveString(ponder);
