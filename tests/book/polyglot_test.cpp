@@ -289,3 +289,85 @@ TEST_F(Polyglot, AskedBeforeTheOwnBook) {
   CaptureOutput([&] { m = BookMove(0); });
   EXPECT_FALSE(BookMoveFromPolyglot());
 }
+
+namespace {
+
+// The engine run in dir on the input; standard error included.
+std::string RunIn(const std::string& dir, const std::string& args, const std::string& input) {
+  char here[4096];
+  EXPECT_NE(getcwd(here, sizeof here), nullptr);
+  EXPECT_EQ(chdir(dir.c_str()), 0);
+  int status = -1;
+  std::string out = RunQuelm(args, input, &status);
+  EXPECT_EQ(chdir(here), 0);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find("Sanitizer"), std::string::npos) << out;
+  return out;
+}
+
+std::vector<std::string> LinesWith(const std::string& out, const std::string& prefix) {
+  std::vector<std::string> found;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+  return found;
+}
+
+bool Searched(const std::string& out, bool uci) {
+  if (uci) return !LinesWith(out, "info depth").empty();
+  return out.find("Time to analyse position : ") != std::string::npos;
+}
+
+}  // namespace
+
+// A book built by polyglot make-book from real games, in both protocols: the
+// first move and the reply to 1. e4 c5 are moves the games played there, and
+// each is named as a book move without a search. Named but empty, or switched
+// off with the other books, the book leaves the move to the search.
+TEST_F(Polyglot, PlayInBothProtocols) {
+  std::map<uint64_t, std::set<std::string>> played = Replay(QUELM_TEST_DATA "/carlsen.pgn", 10);
+  ::SetUp(START);
+  const uint64_t start = PolyglotKey(1);
+  ::SetUp("rnbqkbnr/pp1ppppp/8/2p5/4P3/8/PPPP1PPP/RNBQKBNR w KQkq c6");
+  const uint64_t sicilian = PolyglotKey(1);
+  ASSERT_GT(played[sicilian].size(), 1u);
+  WriteFile(dir.Path("c.bin"), ReadFile(QUELM_TEST_DATA "/carlsen_ply10.bin"));
+  WriteFile(dir.Path("empty.bin"), "");
+
+  for (uint64_t key : {start, sicilian}) {
+    std::string moves = key == start ? "" : " moves e2e4 c7c5";
+    std::string out = RunIn(dir.Path(""), "", "uci\nsetoption name BookFile value c.bin\nposition startpos" + moves +
+                                                   "\ngo depth 3\n");
+    std::vector<std::string> best = LinesWith(out, "bestmove ");
+    ASSERT_EQ(best.size(), 1u) << out;
+    std::string move = best[0].substr(0, best[0].find(' '));
+    EXPECT_TRUE(played[key].count(move)) << move;
+    EXPECT_EQ(LinesWith(out, "info string "), std::vector<std::string>{"book move " + move + " from c.bin"}) << out;
+    EXPECT_FALSE(Searched(out, true)) << out;
+
+    std::string force = key == start ? "" : "force\ne2e4\nc7c5\n";
+    out = RunIn(dir.Path(""), "-bookfile c.bin", "xboard\nprotover 2\nnew\n" + force + "go\n");
+    std::vector<std::string> replies = LinesWith(out, "move ");
+    ASSERT_EQ(replies.size(), 1u) << out;
+    EXPECT_TRUE(played[key].count(replies[0])) << replies[0];
+    EXPECT_EQ(LinesWith(out, "Polyglot book moves in this position : ").size(), 1u) << out;
+    EXPECT_FALSE(Searched(out, false)) << out;
+  }
+
+  const struct {
+    bool uci;
+    std::string args, input;
+  } searching[] = {
+      {true, "", "uci\nsetoption name BookFile value empty.bin\nposition startpos\ngo depth 2\n"},
+      {true, "-bookfile c.bin", "uci\nsetoption name OwnBook value false\nposition startpos\ngo depth 2\n"},
+      {false, "-bookfile empty.bin", "xboard\nprotover 2\nnew\nsd 2\ngo\n"},
+      {false, "-bookfile c.bin", "xboard\nprotover 2\nnew\nbooks off\nsd 2\ngo\n"},
+  };
+  for (const auto& s : searching) {
+    std::string out = RunIn(dir.Path(""), s.args, s.input);
+    EXPECT_TRUE(Searched(out, s.uci)) << out;
+    EXPECT_EQ(out.find("book move"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Polyglot book moves"), std::string::npos) << out;
+    EXPECT_EQ(LinesWith(out, s.uci ? "bestmove " : "move ").size(), 1u) << out;
+  }
+}

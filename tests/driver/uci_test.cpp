@@ -154,6 +154,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name Ponder type check default false",
       "option name OwnBook type check default true",
       std::string("option name GaviotaTbPath type string default ") + DEFAULT_TB_DIR,
+      "option name BookFile type string default <empty>",
       "uciok",
       "readyok",
   };
