@@ -5,11 +5,11 @@
 
 #include "board/epd.h"
 #include "board/tables.h"
-#include "core/output.h"
 #include "book/book.h"
 #include "book/book_builder.h"
 #include "book/pgn.h"
 #include "book/polyglot.h"
+#include "core/output.h"
 #include "driver/epd_suite.h"
 #include "driver/input.h"
 #include "driver/options.h"
