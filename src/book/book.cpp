@@ -10,6 +10,7 @@
 
 #include "board/move_text.h"
 #include "board/tables.h"
+#include "book/polyglot.h"
 #include "core/settings.h"
 #include "game/game_record.h"
 #include "learn/learn.h"
@@ -26,6 +27,7 @@ long long book_bytes = 0;  // the book file's length when it was opened
 std::vector<BookRecord> cluster;
 std::vector<unsigned char> cluster_bytes;
 long fixed_start = -1;
+bool from_polyglot = false;
 
 // The second generator of the choice: 15-bit values from a linear
 // congruential sequence started afresh at every probe.
@@ -132,7 +134,13 @@ int CountCandidates(const int* scores, int n) {
 
 void SetBookRandomStart(long start) { fixed_start = start; }
 
+bool BookMoveFromPolyglot() { return from_polyglot; }
+
 Move BookMove(int wtm) {
+  // The polyglot book, when one is named, is asked first.
+  Move polyglot = PolyglotBookMove(wtm);
+  from_polyglot = polyglot != 0;
+  if (polyglot) return polyglot;
   if (!book_file) return 0;
   const uint64_t parent = pos.hash_key;
   Move moves[BOOK_MOVES];

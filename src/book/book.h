@@ -12,8 +12,12 @@ void OpenBook(const char* book_name, const char* index_name);
 // holds) and returns nullptr; otherwise returns the loaded record of the key,
 // or nullptr.
 const BookRecord* ReadCluster(uint64_t key, bool load);
-// A book move for side wtm (1 White, 0 Black) in the current position, or 0.
+// A book move for side wtm (1 White, 0 Black) in the current position, or 0:
+// from the polyglot book when one is open and has a move, otherwise from the
+// own book with the master book.
 Move BookMove(int wtm);
+// True when the last move BookMove returned came from the polyglot book.
+bool BookMoveFromPolyglot();
 // Sorts moves and scores together, highest score first, keeping the order of
 // equal scores.
 void SortByScore(Move* moves, int* scores, int n);

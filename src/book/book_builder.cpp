@@ -1,6 +1,10 @@
 #include "book/book_builder.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +15,8 @@
 #include <vector>
 
 #include "core/assert.h"
+#include "core/output.h"
+#include "core/progress.h"
 
 namespace {
 
@@ -172,15 +178,24 @@ int WriteBook(Clusters& book, const char* book_name, const char* index_name, con
     if (!ok) return fail(std::string("Cannot write opening book ") + book_name);
   }
 
-  // Both files are complete: put them in place, the book first. Should the
-  // index not follow, the new book goes too, so that no book is left beside
-  // an index that does not describe it.
-  if (std::rename(book_new.c_str(), book_name) != 0)
+  // Both files are complete: put them in place, the book first. The book
+  // that was there is kept under a second name (a link, so book.bin never
+  // goes missing) until the index has followed; should the index not follow,
+  // the old book comes back and the old pair stays as it was.
+  std::string book_old = std::string(book_name) + ".old";
+  std::remove(book_old.c_str());
+  bool kept = link(book_name, book_old.c_str()) == 0;
+  // Where links cannot be made the old book moves aside for the moment.
+  if (!kept && errno != ENOENT) kept = std::rename(book_name, book_old.c_str()) == 0;
+  if (std::rename(book_new.c_str(), book_name) != 0) {
+    if (kept) std::remove(book_old.c_str());
     return fail(std::string("Cannot rename ") + book_new + " to " + book_name);
+  }
   if (std::rename(index_new.c_str(), index_name) != 0) {
-    std::remove(book_name);
+    if (!kept || std::rename(book_old.c_str(), book_name) != 0) std::remove(book_name);
     return fail(std::string("Cannot rename ") + index_new + " to " + index_name);
   }
+  if (kept) std::remove(book_old.c_str());
   if (stats) {
     std::fprintf(stats, "\n\n");
     if (std::fclose(stats) != 0) {
@@ -215,6 +230,8 @@ int BuildBook(const char* temp_name, const char* book_name, const char* index_na
   int64_t total = 0, unique = 0;
   int largest = 0;
   int n;
+  struct stat st;
+  Progress progress("Book building", "positions", fstat(fileno(in), &st) == 0 ? (int64_t)st.st_size : 0);
   do {
     size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
     if (std::ferror(in)) {
@@ -256,7 +273,10 @@ int BuildBook(const char* temp_name, const char* book_name, const char* index_na
     }
     total += n;
     std::cout << total << " positions so far" << " ( max count = " << largest << ")" << std::endl;
+    FlushBatchOutput();
+    progress.Update(total, total * TEMP_RECORD_BYTES);
   } while (n == BOOK_BATCH_RECORDS);
+  progress.Finish(total, total * TEMP_RECORD_BYTES);
   std::fclose(in);
 
   std::cout << unique << " unique positions" << std::endl;

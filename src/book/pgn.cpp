@@ -1,5 +1,7 @@
 #include "book/pgn.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -7,6 +9,8 @@
 #include "board/epd.h"
 #include "book/san.h"
 #include "core/assert.h"
+#include "core/output.h"
+#include "core/progress.h"
 #include "movegen/make.h"
 
 namespace {
@@ -172,7 +176,10 @@ void PgnReader::ProcessGame() {
   if (!result && tail_length_) result = FindResult(tail_);
   if (result && out_) ParsePgn(buf_, max_moves_, result, *out_);
   games_++;
-  if (games_ % 50 == 0) std::cout << games_ << " so far" << std::endl;
+  if (games_ % 50 == 0) {
+    std::cout << games_ << " so far" << std::endl;
+    FlushBatchOutput();
+  }
 }
 
 void PgnReader::Finish() {
@@ -226,7 +233,12 @@ int ConvertPgn(const char* pgn_name, const char* temp_name, int max_moves) {
   int len = 0;
   size_t got;
   bool read_error = false;
+  struct stat st;
+  Progress progress("PGN conversion", "games", fstat(fileno(in), &st) == 0 ? (int64_t)st.st_size : 0);
+  int64_t read_bytes = 0;
   while (!writer.Failed() && (got = std::fread(chunk, 1, sizeof chunk, in)) > 0) {
+    read_bytes += (int64_t)got;
+    progress.Update(reader.Games(), read_bytes);
     for (size_t i = 0; i < got; i++) {
       line[len++] = chunk[i];
       if (chunk[i] == '\n' || len == LINE_PIECE) {
@@ -238,6 +250,7 @@ int ConvertPgn(const char* pgn_name, const char* temp_name, int max_moves) {
   if (std::ferror(in)) read_error = true;
   if (len > 0 && !writer.Failed()) FeedLine(reader, line, len);
   if (!writer.Failed()) reader.Finish();
+  progress.Finish(reader.Games(), read_bytes);
   std::fclose(in);
 
   int status = 0;

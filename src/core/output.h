@@ -15,3 +15,11 @@ bool DiagnosticsSilenced();
 
 // One line on standard output, flushed at once, silenced or not.
 void ProtocolLine(const std::string& line);
+
+// Batch modes (PGN conversion, book building) write many thousands of lines
+// that nobody waits for one by one: while on, standard output goes through
+// one large buffer that is written when full and on FlushBatchOutput, and a
+// line end with a flush no longer writes each line. Off writes what is left
+// and restores the line-by-line output.
+void BufferBatchOutput(bool on);
+void FlushBatchOutput();

@@ -7,6 +7,8 @@
 #include "board/tables.h"
 #include "book/book_builder.h"
 #include "book/pgn.h"
+#include "book/polyglot.h"
+#include "core/output.h"
 #include "driver/epd_suite.h"
 #include "driver/input.h"
 #include "driver/options.h"
@@ -32,15 +34,16 @@ int QuelmMain(int argc, const char* const* argv) {
   if (parsed == PARSE_VERSION) return ShowVersion();
   if (parsed == PARSE_ERROR) return 1;
 
-  if (build_book) {
-    InitHT(17);
+  if (build_book || !pgn_source.empty()) {
+    // The book modes never search: the table is announced as in every mode
+    // but not built, and nobody waits for their output line by line.
+    std::cout << "InitHT [17]" << std::endl;
+    BufferBatchOutput(true);
     InitTables();
-    return BuildBook(temp_file.c_str(), BookFile("book.bin").c_str(), BookFile("index.dat").c_str());
-  }
-  if (!pgn_source.empty()) {
-    InitHT(17);
-    InitTables();
-    return ConvertPgn(pgn_source.c_str(), temp_file.c_str(), max_book_moves);
+    int status = build_book ? BuildBook(temp_file.c_str(), BookFile("book.bin").c_str(), BookFile("index.dat").c_str())
+                            : ConvertPgn(pgn_source.c_str(), temp_file.c_str(), max_book_moves);
+    BufferBatchOutput(false);
+    return status;
   }
   if (perft_depth || eval_mode || bench_mode) {
     InitHT(hash_size);
@@ -58,6 +61,7 @@ int QuelmMain(int argc, const char* const* argv) {
   if (xboard_mode) {
     SetInitialPosition();
     OpenBooks();
+    OpenPolyglotBook(polyglot_book_file);
     MainLoop();  // never returns
   }
   return 0;

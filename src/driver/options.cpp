@@ -34,6 +34,7 @@ int perft_depth;
 int eval_mode;
 int bench_mode;
 std::string fen;
+std::string polyglot_book_file;
 
 void ResetOptions() {
   analyse_file.clear();
@@ -55,6 +56,7 @@ void ResetOptions() {
   eval_mode = 0;
   bench_mode = 0;
   fen.clear();
+  polyglot_book_file.clear();
   search_depth = 0;
   search_time = 0;
   use_books = 1;
@@ -71,14 +73,14 @@ static long ReadInteger(const char* text) {
 enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
-  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_COUNT
+  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_COUNT
 };
 
 // Matched by substring, first match in this order wins.
 static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
-  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version"};
+  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile"};
 
 static bool TakesArgument(int id) {
   switch (id) {
@@ -200,6 +202,9 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       case OPT_BOOKDIR:
         if (value) book_dir = value;
+        break;
+      case OPT_BOOKFILE:
+        if (value) polyglot_book_file = value;
         break;
     }
   }

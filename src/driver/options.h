@@ -18,6 +18,7 @@ extern int max_book_moves;
 extern std::string tb_dir;
 // Folder of book.bin, index.dat, learn.txt and learn.bin; empty = working folder.
 extern std::string book_dir;
+extern std::string polyglot_book_file;  // -bookfile: a polyglot book for play, "" for none
 // Extra modes for users and for testing the engine.
 extern int perft_depth;  // 0 = no perft run
 extern int eval_mode;

@@ -11,6 +11,8 @@
 #include "board/epd.h"
 #include "board/move_text.h"
 #include "core/clock.h"
+#include "book/book.h"
+#include "book/polyglot.h"
 #include "core/output.h"
 #include "core/score.h"
 #include "core/settings.h"
@@ -289,6 +291,8 @@ void SendHandshake() {
   ProtocolLine(std::string("option name OwnBook type check default ") + (use_books ? "true" : "false"));
   ProtocolLine("option name GaviotaTbPath type string default " + (tb_dir.empty() ? "<empty>" : tb_dir));
   ProtocolLine("option name BookDir type string default " + (book_dir.empty() ? "." : book_dir));
+  ProtocolLine("option name BookFile type string default " +
+               (PolyglotBookName().empty() ? "<empty>" : PolyglotBookName()));
   ProtocolLine("uciok");
 }
 
@@ -340,6 +344,10 @@ void SetBookDir(const std::string& value) {
   ReportAsInfo(OpenBooks);
 }
 
+void SetBookFile(const std::string& value) {
+  ReportAsInfo([&] { OpenPolyglotBook(value == "<empty>" ? "" : value); });
+}
+
 void SetOptionCommand(const std::string& line) {
   std::vector<std::string> w = Words(line);
   if (w.size() < 3 || w[1] != "name") {
@@ -359,12 +367,13 @@ void SetOptionCommand(const std::string& line) {
     value = b == std::string::npos ? "" : value.substr(b, e - b + 1);
   }
   std::string key = Lower(name);
-  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath" && key != "bookdir") {
+  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath" && key != "bookdir" &&
+      key != "bookfile") {
     Info("unknown option: " + Excerpt(name, EXCERPT));
     return;
   }
   if (!has_value || value.empty()) {
-    if (key != "gaviotatbpath" && key != "bookdir") {
+    if (key != "gaviotatbpath" && key != "bookdir" && key != "bookfile") {
       Info("option " + name + " needs a value");
       return;
     }
@@ -383,6 +392,8 @@ void SetOptionCommand(const std::string& line) {
       use_books = on ? 1 : 0;
   } else if (key == "bookdir") {
     SetBookDir(value);
+  } else if (key == "bookfile") {
+    SetBookFile(value);
   } else {
     SetTablebasePath(value);
   }
@@ -496,7 +507,9 @@ void SendBestMove(Move m, Move ponder, int wtm) {
     m = list[0];
     ponder = 0;
   }
-  if (book_move_found) Info("book move " + MoveString(m) + " from the opening book (book.bin)");
+  if (book_move_found)
+    Info("book move " + MoveString(m) + " from " +
+         (BookMoveFromPolyglot() ? PolyglotBookName() : std::string("the opening book (book.bin)")));
   ponder = CheckedPonderMove(m, ponder, wtm);
   std::string line = "bestmove " + MoveString(m);
   if (ponder) line += " ponder " + MoveString(ponder);

@@ -213,3 +213,28 @@ TEST_F(Builder, UnwritableBookFile) {
   EXPECT_NE(b.out.find("Cannot open index for opening book " + index + "\n"), std::string::npos);
   EXPECT_FALSE(FileExists(dir.Path("book.bin")));
 }
+
+// The index is put in place after the book: when that fails, the book already
+// renamed must give way to the one that was there before, so the pair on disk
+// is the old pair.
+TEST_F(Builder, FailedIndexRenameKeepsTheOldBook) {
+  for (bool had_book : {true, false}) {
+    std::remove(dir.Path("book.bin").c_str());
+    if (had_book) WriteFile(dir.Path("book.bin"), "old book");
+    ASSERT_EQ(std::system(("mkdir -p '" + dir.Path("index.dat") + "'").c_str()), 0);
+    WriteFile(dir.Path("temp.dat"), TempBytes(0x0001000000000001ull, 1));
+    int status = -1;
+    std::string out = CaptureOutput([&] {
+      status = BuildBook(dir.Path("temp.dat").c_str(), dir.Path("book.bin").c_str(), dir.Path("index.dat").c_str(),
+                         dir.Path("stats.txt").c_str());
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(out.find("Cannot rename "), std::string::npos) << out;
+    EXPECT_EQ(FileExists(dir.Path("book.bin")), had_book);
+    if (had_book) {
+      EXPECT_EQ(ReadFile(dir.Path("book.bin")), "old book");
+    }
+    for (const char* left : {"book.bin.new", "index.dat.new", "book.bin.old"})
+      EXPECT_FALSE(FileExists(dir.Path(left))) << left;
+  }
+}

@@ -49,7 +49,8 @@ TEST(Options, Defaults) {
 
 TEST(Options, ValuesAndSubstringMatching) {
   Parse({"-maxtime", "2.5", "-maxply", "12", "-tag", "my run", "-outfile", "r.txt",
-         "-tempfile", "t.dat", "-max_book_moves", "20", "-epdmode", "-tbdir", "/tb", "-buildbook", "-bookdir", "/books"});
+         "-tempfile", "t.dat", "-max_book_moves", "20", "-epdmode", "-tbdir", "/tb", "-buildbook", "-bookdir", "/books",
+         "-bookfile", "c.bin"});
   EXPECT_EQ(max_time, 250);
   EXPECT_EQ(max_ply, 12);
   EXPECT_EQ(tag, "my run");
@@ -60,6 +61,7 @@ TEST(Options, ValuesAndSubstringMatching) {
   EXPECT_EQ(tb_dir, "/tb");
   EXPECT_EQ(build_book, 1);
   EXPECT_EQ(book_dir, "/books");
+  EXPECT_EQ(polyglot_book_file, "c.bin");
 
   Parse({"-maxtime", "0.009"});
   EXPECT_EQ(max_time, 0);

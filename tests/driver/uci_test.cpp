@@ -155,6 +155,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name OwnBook type check default true",
       std::string("option name GaviotaTbPath type string default ") + DEFAULT_TB_DIR,
       "option name BookDir type string default .",
+      "option name BookFile type string default <empty>",
       "uciok",
       "readyok",
   };
