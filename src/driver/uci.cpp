@@ -359,6 +359,8 @@ void SendHandshake() {
   ProtocolLine(std::string("option name Ponder type check default ") + (ponder_option ? "true" : "false"));
   ProtocolLine(std::string("option name OwnBook type check default ") + (use_books ? "true" : "false"));
   ProtocolLine("option name GaviotaTbPath type string default " + (tb_dir.empty() ? "<empty>" : tb_dir));
+  ProtocolLine("option name Move Overhead type spin default " + std::to_string(move_overhead_ms) + " min " +
+               std::to_string(MOVE_OVERHEAD_MIN) + " max " + std::to_string(MOVE_OVERHEAD_MAX));
   ProtocolLine("uciok");
 }
 
@@ -385,6 +387,16 @@ void SetHash(const std::string& value) {
   else if (HashMegabytes() != mb)
     Info("Hash " + std::to_string(mb) + " MB: the table takes " + std::to_string(HashMegabytes()) +
          " MB (sizes are powers of two)");
+}
+
+void SetMoveOverhead(const std::string& value) {
+  long long ms;
+  if (!ParseNumber(value, &ms) || ms < MOVE_OVERHEAD_MIN || ms > MOVE_OVERHEAD_MAX) {
+    Info("Move Overhead takes milliseconds from " + std::to_string(MOVE_OVERHEAD_MIN) + " to " +
+         std::to_string(MOVE_OVERHEAD_MAX) + ", kept at " + std::to_string(move_overhead_ms) + ": " + Excerpt(value));
+    return;
+  }
+  move_overhead_ms = (int)ms;
 }
 
 void SetTablebasePath(const std::string& value) {
@@ -418,7 +430,7 @@ void SetOptionCommand(const std::string& line) {
     value = b == std::string::npos ? "" : value.substr(b, e - b + 1);
   }
   std::string key = Lower(name);
-  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath") {
+  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath" && key != "move overhead") {
     Info("unknown option: " + Excerpt(name));
     return;
   }
@@ -431,6 +443,8 @@ void SetOptionCommand(const std::string& line) {
   bool on;
   if (key == "hash") {
     SetHash(value);
+  } else if (key == "move overhead") {
+    SetMoveOverhead(value);
   } else if (key == "ponder" || key == "ownbook") {
     if (!ParseCheck(value, &on)) {
       Info("option " + name + " takes true or false: " + Excerpt(value));
