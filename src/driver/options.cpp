@@ -14,6 +14,7 @@
 #include "book/book.h"
 #include "core/settings.h"
 #include "learn/learn.h"
+#include "search/time_control.h"
 #include "tablebases/tablebases.h"
 
 std::string analyse_file;
@@ -60,6 +61,7 @@ void ResetOptions() {
   search_depth = 0;
   search_time = 0;
   use_books = 1;
+  move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
 }
 
 // Decimal integer: optional sign and leading digits; no digits give 0.
@@ -73,14 +75,15 @@ static long ReadInteger(const char* text) {
 enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
-  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_COUNT
+  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_OVERHEAD,
+  OPT_COUNT
 };
 
 // Matched by substring, first match in this order wins.
 static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
-  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile"};
+  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile", "-overhead"};
 
 static bool TakesArgument(int id) {
   switch (id) {
@@ -205,6 +208,18 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       case OPT_BOOKFILE:
         if (value) polyglot_book_file = value;
+        break;
+      case OPT_OVERHEAD:
+        if (value) {
+          long v = ReadInteger(value);
+          if (v < MOVE_OVERHEAD_MIN || v > MOVE_OVERHEAD_MAX) {
+            std::cout << "Invalid move overhead : " << value << " (valid " << MOVE_OVERHEAD_MIN << ".."
+                      << MOVE_OVERHEAD_MAX << " milliseconds)" << std::endl;
+            error = true;
+          } else {
+            move_overhead_ms = (int)v;
+          }
+        }
         break;
     }
   }

@@ -293,6 +293,8 @@ void SendHandshake() {
   ProtocolLine("option name BookDir type string default " + (book_dir.empty() ? "." : book_dir));
   ProtocolLine("option name BookFile type string default " +
                (PolyglotBookName().empty() ? "<empty>" : PolyglotBookName()));
+  ProtocolLine("option name Move Overhead type spin default " + std::to_string(move_overhead_ms) + " min " +
+               std::to_string(MOVE_OVERHEAD_MIN) + " max " + std::to_string(MOVE_OVERHEAD_MAX));
   ProtocolLine("uciok");
 }
 
@@ -319,6 +321,16 @@ void SetHash(const std::string& value) {
   else if (HashMegabytes() != mb)
     Info("Hash " + std::to_string(mb) + " MB: the table takes " + std::to_string(HashMegabytes()) +
          " MB (sizes are powers of two)");
+}
+
+void SetMoveOverhead(const std::string& value) {
+  long long ms;
+  if (!ParseNumber(value, &ms) || ms < MOVE_OVERHEAD_MIN || ms > MOVE_OVERHEAD_MAX) {
+    Info("Move Overhead takes milliseconds from " + std::to_string(MOVE_OVERHEAD_MIN) + " to " +
+         std::to_string(MOVE_OVERHEAD_MAX) + ", kept at " + std::to_string(move_overhead_ms) + ": " + Excerpt(value, EXCERPT));
+    return;
+  }
+  move_overhead_ms = (int)ms;
 }
 
 // Runs a start-up step that reports on the console and passes its lines on
@@ -368,7 +380,7 @@ void SetOptionCommand(const std::string& line) {
   }
   std::string key = Lower(name);
   if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath" && key != "bookdir" &&
-      key != "bookfile") {
+      key != "bookfile" && key != "move overhead") {
     Info("unknown option: " + Excerpt(name, EXCERPT));
     return;
   }
@@ -381,6 +393,8 @@ void SetOptionCommand(const std::string& line) {
   bool on;
   if (key == "hash") {
     SetHash(value);
+  } else if (key == "move overhead") {
+    SetMoveOverhead(value);
   } else if (key == "ponder" || key == "ownbook") {
     if (!ParseCheck(value, &on)) {
       Info("option " + name + " takes true or false: " + Excerpt(value, EXCERPT));

@@ -178,7 +178,32 @@ void SendFeatures() {
   std::cout << "feature myname=\"Quelm 1.068\" setboard=1 ping=1 sigint=0 sigterm=0 reuse=1 analyze=1 colors=1"
                " usermove=0 san=0 time=1 draw=1 variants=\"normal\""
             << std::endl;
+  std::cout << "feature option=\"Move Overhead -spin " << move_overhead_ms << " " << MOVE_OVERHEAD_MIN << " "
+            << MOVE_OVERHEAD_MAX << "\"" << std::endl;
   std::cout << "feature done=1" << std::endl;
+}
+
+// "option NAME=VALUE", the GUI's setting of an option announced with the
+// features; other names are ignored like any unknown command.
+void SetOption(const char* text) {
+  const char* eq = std::strchr(text, '=');
+  if (!eq || std::string(text, eq - text) != "Move Overhead") return;
+  const char* p = eq + 1;
+  long v = 0;
+  bool ok = *p != 0;
+  for (; *p; p++) {
+    if (*p < '0' || *p > '9' || v > MOVE_OVERHEAD_MAX) {
+      ok = false;
+      break;
+    }
+    v = v * 10 + (*p - '0');
+  }
+  if (!ok || v < MOVE_OVERHEAD_MIN || v > MOVE_OVERHEAD_MAX) {
+    std::cout << "Invalid value for Move Overhead (" << MOVE_OVERHEAD_MIN << ".." << MOVE_OVERHEAD_MAX
+              << " milliseconds), kept at " << move_overhead_ms << " : [" << (eq + 1) << "]" << std::endl;
+    return;
+  }
+  move_overhead_ms = (int)v;
 }
 
 void SetBoard(const char* fen) {
@@ -424,6 +449,8 @@ void ExecuteCommand(const char* line) {
     std::cout << "pong" << (line + 4) << std::endl;
   } else if (v2 && Prefix(line, "setboard ")) {
     SetBoard(line + 9);
+  } else if (v2 && Prefix(line, "option ")) {
+    SetOption(line + 7);
   }
   // Anything else ("accepted", "result", "name", "computer", ...) is ignored.
 }

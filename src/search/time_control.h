@@ -19,20 +19,25 @@ struct TimeBudget {
 // A budget of a fixed setting: the floor applies.
 inline TimeBudget FixedBudget(int hundredths) { return TimeBudget{hundredths, false}; }
 
-// Hundredths of a second that each move loses outside the search: reading
-// the input, preparing the search, writing the move, the pipe and the GUI's
-// own clock, a machine busy with other work.
-constexpr int MOVE_LAG = 3;
+// Milliseconds that each move loses outside the search: reading the input,
+// preparing the search, writing the move, the pipe and the GUI's own clock,
+// a machine busy with other work. Kept back from every budget; set by the
+// GUI (Move Overhead) or the command line (-overhead).
+constexpr int MOVE_OVERHEAD_DEFAULT = 30;
+constexpr int MOVE_OVERHEAD_MIN = 0;
+constexpr int MOVE_OVERHEAD_MAX = 5000;
+extern int move_overhead_ms;
 
 // The search budget for the coming move in hundredths of a second, at least
-// 1. With an ample clock: the clock less a reserve of five seconds, divided
-// by the moves to the next time control when they are known, else by 40
-// (fewer than 25 moves played) or 28, plus the increment when the share is
-// well above it; a share of 50 or less becomes 20. With a short clock the
-// budget never exceeds what the clock can really give: a move takes at most
-// half of what is left after MOVE_LAG, the raise to 20 happens only while 20
-// is at most a sixteenth of the clock, and below that each move gets its
-// share of the clock as it is, however small.
+// 1. The share of the clock: without an increment, the clock less a reserve
+// of five seconds (while more is left) divided by the moves to the next time
+// control when they are known, else by 40 (fewer than 25 moves played) or
+// 28; with an increment, the whole clock divided by the moves to the control
+// or else by 25, plus seven eighths of the increment. The move overhead is kept back from the share; a budget
+// below 20 is raised to 20 while 20 is at most a sixteenth of the clock.
+// Whatever the share, a move takes at most half of what the clock holds
+// after the overhead, so a short clock shrinks geometrically instead of
+// running out.
 //
 // The budget it returns already fits the clock, so the search must not raise
 // it to its floor.

@@ -12,6 +12,7 @@
 
 #include "book/hand_book.h"
 #include "core/assert.h"
+#include "search/time_control.h"
 #include "test_util.h"
 
 namespace {
@@ -45,6 +46,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(use_books, 1);
   EXPECT_EQ(search_depth, 0);
   EXPECT_EQ(search_time, 0);
+  EXPECT_EQ(move_overhead_ms, 30);
 }
 
 TEST(Options, ValuesAndSubstringMatching) {
@@ -62,6 +64,10 @@ TEST(Options, ValuesAndSubstringMatching) {
   EXPECT_EQ(build_book, 1);
   EXPECT_EQ(book_dir, "/books");
   EXPECT_EQ(polyglot_book_file, "c.bin");
+  Parse({"-overhead", "250"});
+  EXPECT_EQ(move_overhead_ms, 250);
+  Parse({"-overhead", "0"});
+  EXPECT_EQ(move_overhead_ms, 0);
 
   Parse({"-maxtime", "0.009"});
   EXPECT_EQ(max_time, 0);
@@ -107,12 +113,16 @@ TEST(Options, InvalidValuesAreRefused) {
     {{"-maxtime", "1e300"}, "Invalid time : 1e300"},
     {{"-maxply", "0"}, "Invalid depth : 0"},
     {{"-max_book_moves", "-1"}, "Invalid number of book moves : -1"},
+    {{"-overhead", "-1"}, "Invalid move overhead : -1 (valid 0..5000 milliseconds)"},
+    {{"-overhead", "5001"}, "Invalid move overhead : 5001"},
   };
   for (const auto& c : cases) {
     std::string out;
     EXPECT_EQ(Parse(c.args, &out), PARSE_ERROR) << c.message;
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
   }
+  EXPECT_EQ(move_overhead_ms, 30) << "a refused overhead keeps the default";
+  ResetOptions();
 }
 
 TEST(Options, HelpAndVersionStopParsing) {

@@ -156,6 +156,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       std::string("option name GaviotaTbPath type string default ") + DEFAULT_TB_DIR,
       "option name BookDir type string default .",
       "option name BookFile type string default <empty>",
+      "option name Move Overhead type spin default 30 min 0 max 5000",
       "uciok",
       "readyok",
   };
@@ -169,6 +170,7 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
       "setoption name OwnBook value false\n"
       "setoption name Ponder value true\n"
       "setoption name GaviotaTbPath value /no such dir\n"
+      "setoption name move overhead value 250\n"
       "uci\n");
   // The size actually used, then what the tablebase start-up found.
   std::vector<std::string> info = LinesStarting(out, "info string");
@@ -181,6 +183,7 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
   EXPECT_TRUE(Has(second, "option name Ponder type check default true")) << second;
   EXPECT_TRUE(Has(second, "option name OwnBook type check default false")) << second;
   EXPECT_TRUE(Has(second, "option name GaviotaTbPath type string default /no such dir")) << second;
+  EXPECT_TRUE(Has(second, "option name Move Overhead type spin default 250 min 0 max 5000")) << second;
 }
 
 TEST(UciProtocol, PositionsWithAndWithoutMovesAreSearchedForTheRightSide) {
@@ -367,6 +370,9 @@ TEST(UciProtocol, BadInputGetsOneInfoStringAndKeepsTheLastGoodPosition) {
       {"setoption name Hash value 100000", "Hash takes megabytes"},
       {"setoption name Hash value many", "Hash takes megabytes"},
       {"setoption name OwnBook value maybe", "true or false"},
+      {"setoption name Move Overhead value 5001", "Move Overhead takes milliseconds from 0 to 5000, kept at 30"},
+      {"setoption name Move Overhead value -1", "Move Overhead takes milliseconds"},
+      {"setoption name Move Overhead value soon", "Move Overhead takes milliseconds"},
       {"setoption name Threads value 4", "unknown option"},
       {"setoption Hash 8", "setoption needs"},
       // A command is a whole word however far along the line it starts:

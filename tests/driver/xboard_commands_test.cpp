@@ -10,6 +10,7 @@
 #include "search/hash.h"
 #include "search/rootmove.h"
 #include "search/search.h"
+#include "search/time_control.h"
 #include "test_util.h"
 
 namespace {
@@ -79,19 +80,19 @@ TEST(SetupTime, BudgetFromClockMovesAndIncrement) {
     int budget;
   };
   const Case cases[] = {
-      {0, 100, 6000, 0, 0, 0, 137},     // (6000 - 500) / 40, Black's clock
-      {1, 6000, 100, 0, 0, 0, 137},     // White's clock when the engine plays White
-      {0, 0, 6000, 24, 0, 0, 137},
-      {0, 0, 6000, 25, 0, 0, 196},      // (6000 - 500) / 28 from move 25 on
-      {0, 0, 60000, 0, 2, 0, 1687},     // 59500 / 40 + 200
-      {0, 0, 400, 0, 0, 0, 20},         // 400 / 40 raised to 20: the clock allows it
-      {0, 0, 100, 0, 0, 0, 2},          // a short clock is not raised
+      {0, 100, 6000, 0, 0, 0, 134},     // (6000 - 500) / 40 - 3, Black's clock
+      {1, 6000, 100, 0, 0, 0, 134},     // White's clock when the engine plays White
+      {0, 0, 6000, 24, 0, 0, 134},
+      {0, 0, 6000, 25, 0, 0, 193},      // (6000 - 500) / 28 - 3 from move 25 on
+      {0, 0, 60000, 0, 2, 0, 2572},     // 60000 / 25 + 175 - 3
+      {0, 0, 400, 0, 0, 0, 20},         // 400 / 40 - 3 raised to 20: the clock allows it
+      {0, 0, 100, 0, 0, 0, 1},          // a short clock is not raised
       // "level 40 ...": the moves to the control. Black has played 2 of 4
       // moves in the record (the shuffle starts with White), 38 to go.
-      {0, 0, 6000, 4, 0, 40, 144},      // 5500 / 38
-      {1, 6000, 0, 4, 0, 40, 144},      // White too has played 2
-      {1, 6000, 0, 5, 0, 40, 148},      // White has played 3: 5500 / 37
-      {0, 0, 6000, 4, 0, 3, 2998},      // one move to go: 5500, but at most half the clock
+      {0, 0, 6000, 4, 0, 40, 141},      // 5500 / 38 - 3
+      {1, 6000, 0, 4, 0, 40, 141},      // White too has played 2
+      {1, 6000, 0, 5, 0, 40, 145},      // White has played 3: 5500 / 37 - 3
+      {0, 0, 6000, 4, 0, 3, 2998},      // one move to go: 5497, but at most half the clock
   };
   // Knight moves back and forth fill the game record.
   const int shuffle[4][2] = {{G1, F3}, {G8, F6}, {F3, G1}, {F6, G8}};
@@ -158,16 +159,18 @@ TEST(Interpreter, ClockCommandsSetTheBudget) {
     int budget;
   };
   const Case cases[] = {
-      {{}, 137},                                     // "new": 60 s each
-      {{"time 12000", "otim 100"}, 287},             // own clock (12000 - 500) / 40
-      {{"level 40 5 0"}, 737},                       // (30000 - 500) / 40
-      {{"level 0 2:30 12", "time 15000"}, 362},      // 14500 / 40, too little left for the increment
-      {{"level 0 2:30 12", "time 160000"}, 5187},    // 159500 / 40 + 1200
-      {{"level 0 0:05 0.1", "time 6000"}, 147},      // 5500 / 40 + 10
+      {{}, 134},                                     // "new": 60 s each
+      {{"time 12000", "otim 100"}, 284},             // own clock (12000 - 500) / 40 - 3
+      {{"level 40 5 0"}, 734},                       // (30000 - 500) / 40 - 3
+      {{"level 0 2:30 12", "time 15000"}, 1647},     // 15000 / 25 + 1050 - 3
+      {{"level 0 2:30 12", "time 160000"}, 7447},    // 160000 / 25 + 1050 - 3
+      {{"level 0 0:05 0.1", "time 6000"}, 245},      // 6000 / 25 + 8 - 3
       {{"black", "time 500", "otim 90000", "white"}, 20},  // the clocks follow the engine's colour
-      {{"level 40 1 0"}, 137},                       // 40 moves to go: 5500 / 40
-      {{"level 40 1 0", "level 0 1 0"}, 137},        // a later "level" drops the moves
-      {{"time 60000", "st 3"}, 1487},                // st and sd act in the search, not here
+      {{"level 40 1 0"}, 134},                       // 40 moves to go: 5500 / 40 - 3
+      {{"level 40 1 0", "level 0 1 0"}, 134},        // a later "level" drops the moves
+      {{"time 60000", "st 3"}, 1484},                // st and sd act in the search, not here
+      {{"protover 2", "option Move Overhead=0"}, 137},     // the GUI's overhead replaces the default
+      {{"protover 2", "option Move Overhead=1000"}, 37},
   };
   for (const Case& c : cases) {
     NewGame();
@@ -176,7 +179,9 @@ TEST(Interpreter, ClockCommandsSetTheBudget) {
     for (const char* command : c.commands) Execute(command);
     TimeBudget budget{};
     CaptureOutput([&] { budget = SetupTime(); });
-    EXPECT_EQ(budget.hundredths, c.budget) << (c.commands.empty() ? "new" : c.commands[0]);
+    EXPECT_EQ(budget.hundredths, c.budget) << (c.commands.empty() ? "new" : c.commands.back());
+    protocol_version = 1;
+    move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
   }
   level_increment = 0;
   level_moves = 0;
@@ -314,12 +319,48 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
   for (const char* f : {"myname=\"Quelm 1.068\"", "setboard=1", "ping=1", "sigint=0", "sigterm=0", "reuse=1",
                         "analyze=1", "colors=1", "usermove=0", "san=0", "time=1", "draw=1", "variants=\"normal\""})
     EXPECT_NE(out.find(f), std::string::npos) << f;
-  EXPECT_NE(out.find("\nfeature done=1\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nfeature option=\"Move Overhead -spin 30 0 5000\"\nfeature done=1\n"), std::string::npos)
+      << out;
   EXPECT_EQ(out.rfind("feature ", 0), 0u);
   EXPECT_EQ(Execute("ping 12"), "pong 12\n");
   protocol_version = 1;
   EXPECT_EQ(Execute("ping 12"), "") << "ping belongs to protocol 2";
   EXPECT_EQ(Execute("protover 1"), "");
+}
+
+TEST(Interpreter, MoveOverheadOption) {
+  NewGame();
+  const struct {
+    const char* line;
+    int overhead;          // afterwards, from 100
+    const char* printed;   // start of the output, "" for none
+  } cases[] = {
+      {"option Move Overhead=250", 250, ""},
+      {"option Move Overhead=0", 0, ""},
+      {"option Move Overhead=5000", 5000, ""},
+      {"option Move Overhead=5001", 100, "Invalid value for Move Overhead (0..5000 milliseconds), kept at 100 : [5001]"},
+      {"option Move Overhead=99999999999999", 100, "Invalid value"},
+      {"option Move Overhead=-5", 100, "Invalid value"},
+      {"option Move Overhead=12x", 100, "Invalid value"},
+      {"option Move Overhead=", 100, "Invalid value"},
+      {"option Threads=4", 100, ""},        // not ours: ignored like any unknown command
+      {"option Move Overhead", 100, ""},
+  };
+  for (const auto& c : cases) {
+    protocol_version = 2;
+    move_overhead_ms = 100;
+    std::string out = Execute(c.line);
+    EXPECT_EQ(move_overhead_ms, c.overhead) << c.line;
+    if (*c.printed) {
+      EXPECT_EQ(out.rfind(c.printed, 0), 0u) << c.line << ": " << out;
+    } else {
+      EXPECT_EQ(out, "") << c.line;
+    }
+  }
+  protocol_version = 1;
+  EXPECT_EQ(Execute("option Move Overhead=250"), "");
+  EXPECT_EQ(move_overhead_ms, 100) << "options belong to protocol 2";
+  move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
 }
 
 TEST(AnswerDraw, AcceptsOnlyADrawScore) {

@@ -12,41 +12,82 @@
 #include "search/search.h"
 #include "test_util.h"
 
-TEST(MoveBudget, AmpleAndShortClocks) {
+TEST(MoveBudget, SharesOfEachKindOfControl) {
   struct Case {
     int clock;
     double increment;
     int moves_to_go, game_length;
+    int overhead_ms;
     int budget;
   };
   const Case cases[] = {
-      // An ample clock: less five seconds, by 40 or 28, increment when well above it.
-      {6000, 0, 0, 0, 137},
-      {6000, 0, 0, 25, 196},
-      {60000, 2, 0, 0, 1687},
-      {30000, 0.1, 0, 0, 747},
-      {6000, 2, 0, 0, 137},      // 137 is not above 2 * 300 + 100
-      {2500, 0, 0, 0, 20},       // 50 becomes 20
-      {1000, 0, 0, 0, 20},       // 12 becomes 20
-      {320, 0, 0, 0, 20},        // 20 is a sixteenth of the clock
-      // A short clock: its share as it is, never raised.
-      {319, 0, 0, 0, 7},
-      {100, 0, 0, 0, 2},
-      {200, 0.05, 0, 30, 7},     // 2 s + 0.05: 200 / 28
-      {39, 0, 0, 0, 1},          // at least 1
-      {0, 0, 0, 0, 1},
-      {-50, 0, 0, 0, 1},
-      // Moves to the time control: the share of those moves.
-      {6000, 0, 40, 0, 137},
-      {6000, 0, 10, 30, 550},
-      {700, 0, 1, 60, 200},      // last move of the session: all but the reserve
-      {400, 0, 1, 60, 198},      // ... but never more than half of what is left
-      {7, 0, 1, 60, 2},
+      // Sudden death: less five seconds, by 40 or 28, less the overhead.
+      {6000, 0, 0, 0, 30, 134},
+      {6000, 0, 0, 25, 30, 193},
+      {2500, 0, 0, 0, 30, 47},        // a share above 20 is kept, not cut to 20
+      {1000, 0, 0, 0, 30, 20},        // 12 - 3 is raised to 20
+      {320, 0, 0, 0, 30, 20},         // 20 is a sixteenth of the clock
+      {319, 0, 0, 0, 30, 4},          // below that the share as it is
+      {100, 0, 0, 0, 30, 1},          // at least 1
+      {0, 0, 0, 0, 30, 1},
+      {-50, 0, 0, 0, 30, 1},
+      // Moves to the time control.
+      {6000, 0, 40, 0, 30, 134},
+      {6000, 0, 10, 30, 30, 547},
+      {700, 0, 1, 60, 30, 197},       // last move of the session: all but the reserve
+      {400, 0, 1, 60, 30, 198},       // ... but never more than half of what is left
+      {7, 0, 1, 60, 30, 2},
+      // Increments: the clock by 25 (or the moves to go) and 7/8 of the increment.
+      {1000, 0.1, 0, 0, 30, 45},      // 10 s + 0.1: 40 + 8 - 3
+      {12000, 1, 0, 0, 30, 564},      // 2 min + 1: 480 + 87 - 3
+      {60000, 2, 0, 40, 30, 2572},
+      {6000, 1, 10, 30, 30, 684},     // with moves to go: 600 + 87 - 3
+      {200, 0.05, 0, 30, 30, 9},      // 2 s + 0.05: 8 + 4 - 3
+      {50, 0.1, 0, 60, 30, 7},
+      {400, 0.01, 0, 0, 30, 20},      // 16 - 3 raised to 20
+      {1000, 1e12, 0, 0, 30, 498},    // any increment: at most half the clock
+      // The overhead, rounded up to hundredths, is kept back from every budget.
+      {6000, 0, 0, 0, 0, 137},
+      {6000, 0, 0, 0, 5, 136},
+      {6000, 0, 0, 0, 1000, 37},
+      {1000, 0.1, 0, 0, 1000, 20},    // the floor still applies
+      {400, 0, 0, 0, 5000, 1},        // nothing left once the overhead is paid
   };
   for (const Case& c : cases) {
+    move_overhead_ms = c.overhead_ms;
     ClockState clock{c.clock, c.increment, c.moves_to_go, c.game_length};
-    EXPECT_EQ(MoveBudget(clock).hundredths, c.budget)
-        << c.clock << " " << c.increment << " " << c.moves_to_go << " " << c.game_length;
+    EXPECT_EQ(MoveBudget(clock).hundredths, c.budget) << c.clock << " " << c.increment << " " << c.moves_to_go << " "
+                                           << c.game_length << " " << c.overhead_ms;
+  }
+  move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
+}
+
+// Whole games on the rule alone: every move takes its budget plus a lag of
+// the machine's, and gets the increment back.
+TEST(MoveBudget, IncrementClocksDriftDownAndNeverRunOut) {
+  struct Case {
+    int clock;
+    double increment;
+    int lag;  // hundredths really lost per move (the overhead is 3), less than the increment
+  };
+  const Case cases[] = {
+      {1000, 0.1, 0}, {1000, 0.1, 3}, {1000, 0.1, 6},
+      {200, 0.05, 0}, {200, 0.05, 3}, {400, 0.02, 1},
+      {12000, 1, 0},  {12000, 1, 6},
+  };
+  for (const Case& c : cases) {
+    int clock = c.clock, spent_in_40 = 0;
+    for (int move = 0; move < 300; move++) {
+      ClockState state{clock, c.increment, 0, 2 * move};
+      int used = MoveBudget(state).hundredths + c.lag;
+      if (move < 40) spent_in_40 += used;
+      clock -= used;
+      ASSERT_GT(clock, 0) << c.clock << " + " << c.increment << ", lag " << c.lag << ": out of time at move " << move;
+      clock += (int)(c.increment * 100 + 0.5);
+      ASSERT_LE(clock, c.clock) << c.clock << " + " << c.increment << ", lag " << c.lag << ": the clock grew";
+    }
+    // More than the increment alone: the clock itself is spent too.
+    EXPECT_GT(spent_in_40, 40 * c.increment * 100) << c.clock << " + " << c.increment << ", lag " << c.lag;
   }
 }
 
