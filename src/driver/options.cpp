@@ -30,6 +30,10 @@ int perft_depth;
 int eval_mode;
 int bench_mode;
 std::string fen;
+std::string annotate_file;
+int chart_mode;
+int max_time_given;
+int max_ply_given;
 
 void ResetOptions() {
   analyse_file.clear();
@@ -50,6 +54,10 @@ void ResetOptions() {
   eval_mode = 0;
   bench_mode = 0;
   fen.clear();
+  annotate_file.clear();
+  chart_mode = 0;
+  max_time_given = 0;
+  max_ply_given = 0;
   search_depth = 0;
   search_time = 0;
   use_books = 1;
@@ -66,19 +74,19 @@ static long ReadInteger(const char* text) {
 enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
-  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_COUNT
+  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_ANNOTATE, OPT_CHART, OPT_COUNT
 };
 
 // Matched by substring, first match in this order wins.
 static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
-  "-tbdir", "-perft", "-fen", "-eval", "-bench"};
+  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-annotate", "-chart"};
 
 static bool TakesArgument(int id) {
   switch (id) {
     case OPT_XBOARD: case OPT_BUILDBOOK: case OPT_EPDMODE: case OPT_HELP:
-    case OPT_EVAL: case OPT_BENCH:
+    case OPT_EVAL: case OPT_BENCH: case OPT_CHART:
       return false;
   }
   return true;
@@ -118,6 +126,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
             error = true;
           } else {
             max_time = (int)(seconds * 100);
+            max_time_given = 1;
           }
         }
         break;
@@ -129,6 +138,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
             error = true;
           } else {
             max_ply = (int)v;
+            max_ply_given = 1;
           }
         }
         break;
@@ -191,6 +201,12 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       case OPT_BENCH:
         bench_mode = 1;
+        break;
+      case OPT_ANNOTATE:
+        if (value) annotate_file = value;
+        break;
+      case OPT_CHART:
+        chart_mode = 1;
         break;
     }
   }
