@@ -154,7 +154,7 @@ class Annotator {
 
   const AnnotateSettings& settings_;
   std::string out_name_;
-  std::string output_;
+  std::ofstream part_;  // the output under its temporary name
   int games_ = 0, faults_ = 0, plies_ = 0, charts_ = 0;
   bool write_failed_ = false;
 };
@@ -176,6 +176,14 @@ int Annotator::Run() {
     return 1;
   }
   out_name_ = settings_.out_file.empty() ? AnnotatedName(in_name) : settings_.out_file;
+  // Opened before the first search, so that a place that cannot be written
+  // is known at once; renamed only once complete.
+  const std::string part_name = out_name_ + ".part";
+  part_.open(part_name, std::ios::binary | std::ios::trunc);
+  if (!part_.is_open()) {
+    Say("Cannot write file " + out_name_);
+    return 1;
+  }
   int64_t start = ReadClock();
   PgnGameReader reader(in);
   PgnGame game;
@@ -185,11 +193,16 @@ int Annotator::Run() {
     Say("Cannot read " + in_name + " beyond game " + std::to_string(games_));
     status = 1;
   }
+  part_.flush();
+  bool written = (bool)part_;
+  part_.close();
   if (games_ == 0) {
+    std::remove(part_name.c_str());
     Say("No games in " + in_name + " : nothing to annotate");
     return 1;
   }
-  if (!WriteWhole(out_name_, output_)) {
+  if (!written || std::rename(part_name.c_str(), out_name_.c_str()) != 0) {
+    std::remove(part_name.c_str());
     Say("Cannot write file " + out_name_);
     status = 1;
   }
@@ -362,12 +375,12 @@ void Annotator::AnnotateGame(const PgnGame& game, int number) {
   }
   w.Add(result);
   text += w.Finish() + "\n";
-  output_ += text;
+  part_ << text;
   plies_ += n;
 
   if (settings_.chart) {
     EvalChart chart;
-    chart.title = Players(game) + "  " + result;
+    chart.title = Players(game) + ": " + result;
     chart.first_move = first_number;
     chart.black_first = !first_wtm;
     int side = first_wtm;

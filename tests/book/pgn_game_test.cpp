@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "book/pgn_games.h"
 
-std::vector<PgnGame> ReadAll(const std::string& text) {
-  std::istringstream in(text);
-  PgnGameReader reader(in);
-  std::vector<PgnGame> games;
-  PgnGame g;
-  while (reader.Next(&g)) games.push_back(g);
-  return games;
-}
+namespace {
 
 std::string Joined(const std::vector<std::string>& words) {
   std::string s;
@@ -42,7 +35,7 @@ TEST(PgnGameReader, KeepsTheMainLineOnly) {
       "Kxf7 26. Qe3 Qg5 27. Qxg5 hxg5 28. b3 Ke6 29. a3 Kd6 30. axb4 cxb4 31. Ra5 Nd5\n"
       "32. f3 Bc8 33. Kf2 Bf5 34. Ra7 g6 35. Ra6+ Kc5 36. Ke1 Nf4 37. g3 Nxh3\n"
       "38. Kd2 Kb5 39. Rd6 Kc5 40. Ra6 Nf2 41. g4 Bd3 42. Re6 1/2-1/2\n";
-  std::vector<PgnGame> games = ReadAll(text);
+  std::vector<PgnGame> games = ReadPgnGames(text);
   ASSERT_EQ(games.size(), 1u);
   const PgnGame& g = games[0];
   ASSERT_EQ(g.tags.size(), 3u);
@@ -65,7 +58,7 @@ TEST(PgnGameReader, SplitsGames) {
       "1. d4 d5 0-1 {after the result} 1. c4 *\n"
       "[White \"b\"]\n1. f4 e8=Q e8Q\n"  // no result: the tag ends it
       "[White \"c\"]\n[Black \"d\"]\n\n1. g4";
-  std::vector<PgnGame> games = ReadAll(text);
+  std::vector<PgnGame> games = ReadPgnGames(text);
   ASSERT_EQ(games.size(), 5u);
   EXPECT_EQ(games[0].result, "1-0");
   EXPECT_EQ(Joined(games[1].moves), "d4 d5");
@@ -95,17 +88,17 @@ TEST(PgnGameReader, BrokenText) {
       {"[Event \"" + std::string(70000, 'x') + "\"]\n1. e4 *", "e4", "tag Event is longer than 65536"},
   };
   for (const Case& c : cases) {
-    std::vector<PgnGame> games = ReadAll(c.text);
+    std::vector<PgnGame> games = ReadPgnGames(c.text);
     ASSERT_EQ(games.size(), 1u) << c.text.substr(0, 40);
     EXPECT_EQ(Joined(games[0].moves), c.moves) << c.text.substr(0, 40);
     ASSERT_FALSE(games[0].notes.empty()) << c.text.substr(0, 40);
     EXPECT_EQ(games[0].notes[0].rfind(c.note, 0), 0u) << games[0].notes[0];
   }
   // A word of any length is kept to its first characters.
-  std::vector<PgnGame> games = ReadAll("1. " + std::string(100000, 'N') + " *");
+  std::vector<PgnGame> games = ReadPgnGames("1. " + std::string(100000, 'N') + " *");
   ASSERT_EQ(games.size(), 1u);
   EXPECT_EQ(games[0].moves[0].size(), PGN_WORD_LIMIT);
   // Nothing but blanks, comments and escape lines: no game.
-  EXPECT_TRUE(ReadAll("").empty());
-  EXPECT_TRUE(ReadAll("\n% escape\n{comment}\n; line\n  \n").empty());
+  EXPECT_TRUE(ReadPgnGames("").empty());
+  EXPECT_TRUE(ReadPgnGames("\n% escape\n{comment}\n; line\n  \n").empty());
 }

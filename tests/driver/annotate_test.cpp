@@ -2,46 +2,17 @@
 // messages for games and files that cannot be annotated.
 #include "driver/annotate.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "book/pgn_game.h"
+#include "book/book_files.h"
+#include "book/pgn_games.h"
 #include "core/score.h"
 #include "search/hash.h"
 #include "test_util.h"
 
 namespace {
-
-std::string ReadFile(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream out(name, std::ios::binary);
-  out << text;
-}
-
-bool Exists(const std::string& name) {
-  struct stat st;
-  return stat(name.c_str(), &st) == 0;
-}
-
-std::vector<PgnGame> ReadGames(const std::string& text) {
-  std::istringstream in(text);
-  PgnGameReader reader(in);
-  std::vector<PgnGame> games;
-  PgnGame g;
-  while (reader.Next(&g)) games.push_back(g);
-  return games;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -63,13 +34,9 @@ class Annotate : public testing::Test {
   void SetUp() override {
     InitEngineOnce();
     if (HashTableBits() == 0) CaptureOutput([] { InitHT(17); });
-    std::string pattern = testing::TempDir() + "quelm_annotate_XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    ASSERT_NE(mkdtemp(name.data()), nullptr);
-    dir_ = name.data();
+    dir_ = scratch_.Path("");
+    dir_.pop_back();
   }
-  void TearDown() override { (void)!std::system(("rm -rf '" + dir_ + "'").c_str()); }
 
   // Annotates text to a fixed depth (so the result is the same on every machine).
   int Run(const std::string& text, std::string* messages, bool chart = false) {
@@ -84,6 +51,7 @@ class Annotate : public testing::Test {
     return status;
   }
 
+  ScratchDir scratch_;
   std::string dir_;
 };
 
@@ -116,8 +84,8 @@ TEST_F(Annotate, WritesEveryGameBack) {
   EXPECT_NE(messages.find("Annotated 3 games, 12 half-moves"), std::string::npos) << messages;
 
   const std::string out = ReadFile(dir_ + "/games.annotated.pgn");
-  std::vector<PgnGame> written = ReadGames(out);
-  std::vector<PgnGame> read = ReadGames(GAMES);
+  std::vector<PgnGame> written = ReadPgnGames(out);
+  std::vector<PgnGame> read = ReadPgnGames(GAMES);
   ASSERT_EQ(written.size(), 3u) << out;
   EXPECT_EQ(written[0].moves, read[0].moves);
   EXPECT_EQ(written[1].moves, std::vector<std::string>({"e4", "e5"}));
@@ -154,7 +122,7 @@ TEST_F(Annotate, WritesEveryGameBack) {
   }
   // Names escaped, a byte that is no UTF-8 replaced; the blunder drawn.
   std::string first = ReadFile(dir_ + "/games.annotated-1.svg");
-  EXPECT_NE(first.find("Scholar &amp; Co ? - Victim  1-0"), std::string::npos);
+  EXPECT_NE(first.find("Scholar &amp; Co ? - Victim: 1-0"), std::string::npos);
   EXPECT_NE(first.find("#d00000"), std::string::npos);
 }
 
@@ -163,7 +131,7 @@ TEST_F(Annotate, BadInput) {
   std::string messages;
   EXPECT_EQ(Run("", &messages), 1);
   EXPECT_NE(messages.find("No games in "), std::string::npos) << messages;
-  EXPECT_FALSE(Exists(dir_ + "/games.annotated.pgn"));
+  EXPECT_FALSE(FileExists(dir_ + "/games.annotated.pgn"));
 
   AnnotateSettings s;
   s.pgn_file = dir_;
@@ -174,6 +142,13 @@ TEST_F(Annotate, BadInput) {
   s.pgn_file = dir_ + "/missing.pgn";
   messages = CaptureOutput([&] { status = AnnotatePgn(s); });
   EXPECT_EQ(messages, "Cannot open file " + dir_ + "/missing.pgn\n");
+  // An output that cannot be written is known before any search.
+  WriteFile(dir_ + "/one.pgn", "1. e4 *");
+  s.pgn_file = dir_ + "/one.pgn";
+  s.out_file = dir_ + "/no/such/folder/out.pgn";
+  messages = CaptureOutput([&] { status = AnnotatePgn(s); });
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(messages, "Cannot write file " + s.out_file + "\n");
 
   // A huge comment, a NUL byte, no result: all read, nothing lost.
   std::string text = "[Event \"" + std::string(100000, 'e') + "\"]\n1. e4 {" + std::string(200000, 'x') + "} e5";
@@ -182,7 +157,7 @@ TEST_F(Annotate, BadInput) {
   EXPECT_NE(messages.find("Game 1 (? - ?): NUL bytes read as blanks"), std::string::npos) << messages;
   EXPECT_NE(messages.find("Game 1 (? - ?): tag Event is longer than"), std::string::npos) << messages;
   EXPECT_NE(messages.find("Game 1 (? - ?): the game has no result at its end; written as *"), std::string::npos);
-  std::vector<PgnGame> written = ReadGames(ReadFile(dir_ + "/games.annotated.pgn"));
+  std::vector<PgnGame> written = ReadPgnGames(ReadFile(dir_ + "/games.annotated.pgn"));
   ASSERT_EQ(written.size(), 1u);
   EXPECT_EQ(written[0].moves, std::vector<std::string>({"e4", "e5", "Nf3"}));
   EXPECT_EQ(written[0].result, "*");
@@ -202,5 +177,5 @@ TEST_F(Annotate, CommandLine) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("Game 1 (? - ?): 4 half-moves"), std::string::npos) << out;
   EXPECT_NE(ReadFile(dir_ + "/o.pgn").find("2. g4 $4"), std::string::npos) << ReadFile(dir_ + "/o.pgn");
-  EXPECT_TRUE(Exists(dir_ + "/o-1.svg"));
+  EXPECT_TRUE(FileExists(dir_ + "/o-1.svg"));
 }
