@@ -366,7 +366,13 @@ void Annotator::AnnotateGame(const PgnGame& game, int number) {
       side = 1 - side;
     }
   }
-  if (!fault.empty()) w.Add("{" + fault + "}");
+  if (!fault.empty()) {
+    // A brace of the faulty text would end the comment early.
+    std::string comment = fault;
+    std::replace(comment.begin(), comment.end(), '{', '(');
+    std::replace(comment.begin(), comment.end(), '}', ')');
+    w.Add("{" + comment + "}");
+  }
   std::string result = game.result;
   if (result.empty()) {
     const std::string* tag = game.Tag("Result");
