@@ -9,6 +9,7 @@
 #include "book/pgn.h"
 #include "book/polyglot.h"
 #include "core/output.h"
+#include "driver/annotate.h"
 #include "driver/epd_suite.h"
 #include "driver/input.h"
 #include "driver/options.h"
@@ -55,6 +56,7 @@ int QuelmMain(int argc, const char* const* argv) {
   InitHT(hash_size);
   InitTables();
   InitTB(tb_dir.c_str());
+  if (!annotate_file.empty()) return RunAnnotate();
   if (analyse_mode && !analyse_file.empty()) {
     return AnalyseEpd(analyse_file.c_str(), out_file.c_str(), max_time, max_ply, tag.c_str());
   }

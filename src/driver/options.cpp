@@ -36,6 +36,10 @@ int eval_mode;
 int bench_mode;
 std::string fen;
 std::string polyglot_book_file;
+std::string annotate_file;
+int chart_mode;
+int max_time_given;
+int max_ply_given;
 
 void ResetOptions() {
   analyse_file.clear();
@@ -58,6 +62,10 @@ void ResetOptions() {
   bench_mode = 0;
   fen.clear();
   polyglot_book_file.clear();
+  annotate_file.clear();
+  chart_mode = 0;
+  max_time_given = 0;
+  max_ply_given = 0;
   search_depth = 0;
   search_time = 0;
   use_books = 1;
@@ -76,19 +84,20 @@ enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
   OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_OVERHEAD,
-  OPT_COUNT
+  OPT_ANNOTATE, OPT_CHART, OPT_COUNT
 };
 
 // Matched by substring, first match in this order wins.
 static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
-  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile", "-overhead"};
+  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile", "-overhead",
+  "-annotate", "-chart"};
 
 static bool TakesArgument(int id) {
   switch (id) {
     case OPT_XBOARD: case OPT_BUILDBOOK: case OPT_EPDMODE: case OPT_HELP:
-    case OPT_EVAL: case OPT_BENCH: case OPT_VERSION:
+    case OPT_EVAL: case OPT_BENCH: case OPT_VERSION: case OPT_CHART:
       return false;
   }
   return true;
@@ -129,6 +138,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
             error = true;
           } else {
             max_time = (int)(seconds * 100);
+            max_time_given = 1;
           }
         }
         break;
@@ -140,6 +150,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
             error = true;
           } else {
             max_ply = (int)v;
+            max_ply_given = 1;
           }
         }
         break;
@@ -220,6 +231,12 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
             move_overhead_ms = (int)v;
           }
         }
+        break;
+      case OPT_ANNOTATE:
+        if (value) annotate_file = value;
+        break;
+      case OPT_CHART:
+        chart_mode = 1;
         break;
     }
   }

@@ -24,6 +24,12 @@ extern int perft_depth;  // 0 = no perft run
 extern int eval_mode;
 extern int bench_mode;
 extern std::string fen;
+// -annotate FILE [-chart]: PGN games written back with evaluations. The mode
+// has limits of its own unless -maxtime or -maxply is given.
+extern std::string annotate_file;
+extern int chart_mode;
+extern int max_time_given;
+extern int max_ply_given;
 
 constexpr const char* QUELM_VERSION = "1.068";
 
