@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "book/pgn_game.h"
 #include "book/san.h"
+#include "core/clock.h"
 #include "core/output.h"
 #include "core/score.h"
 #include "core/settings.h"
