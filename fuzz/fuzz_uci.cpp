@@ -1,8 +1,9 @@
 // UCI sessions: the lines of the input run as one session whose input has
 // ended. Every "go" gets a depth and a node limit so searches stay short;
-// "quit" (which ends the program by design) and table sizes ("Hash", up to
-// 512 MB cleared per run) are left out. Afterwards the game record and the
-// board must agree.
+// "quit" (which ends the program by design), table sizes ("Hash", up to
+// 512 MB cleared per run) and the book folder ("BookDir", where the master
+// book may write its compiled file) are left out. Afterwards the game record
+// and the board must agree.
 #include <cctype>
 #include <cstdint>
 #include <string>
@@ -15,9 +16,9 @@
 
 namespace {
 
-bool MentionsHash(std::string line) {
+bool MentionsLeftOutOption(std::string line) {
   for (char& c : line) c = (char)std::tolower((unsigned char)c);
-  return line.find("hash") != std::string::npos;
+  return line.find("hash") != std::string::npos || line.find("bookdir") != std::string::npos;
 }
 
 }  // namespace
@@ -37,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The driver's own reading of the command, so that no "quit" or "go"
     // slips past this filter in a form the driver still recognises.
     std::string word = UciCommandWord(line);
-    if (word == "quit" || (word == "setoption" && MentionsHash(line))) continue;
+    if (word == "quit" || (word == "setoption" && MentionsLeftOutOption(line))) continue;
     if (word == "go") line += " depth 3 nodes 3000";
     session += line + "\n";
   }

@@ -73,29 +73,30 @@ void OpenBook(const char* book_name, const char* index_name) {
   std::setvbuf(book_file, nullptr, _IONBF, 0);
 }
 
-const BookRecord* ReadCluster(uint64_t key, bool load) {
-  if (!load) {
-    for (const BookRecord& r : cluster)
-      if (r.hashcode == key) return &r;
-    return nullptr;
-  }
+const BookRecord* FindInCluster(uint64_t key) {
+  for (const BookRecord& r : cluster)
+    if (r.hashcode == key) return &r;
+  return nullptr;
+}
+
+void LoadCluster(uint64_t key) {
   cluster.clear();
-  if (!book_file) return nullptr;
+  if (!book_file) return;
   const int idx = ComputeIndex(key);
   const IndexEntry e = book_index[idx];
   // Any size the file really holds is loaded; an entry pointing elsewhere
   // means a damaged index.
   if (e.start < 0 || e.size < 0 || (long long)e.start + e.size > book_bytes) {
     std::cout << "Too big opening book cluster" << std::endl;
-    return nullptr;
+    return;
   }
   const size_t n = (size_t)e.size / BOOK_RECORD_BYTES;
-  if (n == 0) return nullptr;
+  if (n == 0) return;
   cluster_bytes.resize(n * BOOK_RECORD_BYTES);
   if (std::fseek(book_file, e.start, SEEK_SET) != 0 ||
       std::fread(cluster_bytes.data(), 1, cluster_bytes.size(), book_file) != cluster_bytes.size()) {
     std::cout << "there was some error reading an opening book cluster" << std::endl;
-    return nullptr;
+    return;
   }
   // A record filed under another cluster can only come from a damaged file;
   // no key of this position can match it, so it is left out.
@@ -109,7 +110,6 @@ const BookRecord* ReadCluster(uint64_t key, bool load) {
   if (strays)
     std::cout << "Damaged opening book : " << strays << " records of cluster " << idx
               << " belong to other clusters and are ignored" << std::endl;
-  return nullptr;
 }
 
 void SortByScore(Move* moves, int* scores, int n) {
@@ -145,7 +145,7 @@ Move BookMove(int wtm) {
   const uint64_t parent = pos.hash_key;
   Move moves[BOOK_MOVES];
   const int n = (int)(GenerateLegalMoves(moves, wtm) - moves);
-  ReadCluster(parent, true);
+  LoadCluster(parent);
   SaveState(0);
 
   int scores[BOOK_MOVES] = {};
@@ -160,7 +160,7 @@ Move BookMove(int wtm) {
   // more than once.
   for (int i = 0; i < n; i++) {
     MakeMove(moves[i], 0, wtm);
-    const BookRecord* r = ReadCluster(BookKey(parent, pos.hash_key), false);
+    const BookRecord* r = FindInCluster(BookKey(parent, pos.hash_key));
     if (r) {
       int wins = wtm ? r->white_wins : r->black_wins;
       if (wins > 1) scores[i] += wins;

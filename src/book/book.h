@@ -8,10 +8,11 @@
 // open index file", "Index file size isn't right" or "Cannot open index book "
 // and leaves play without a book when one of them fails.
 void OpenBook(const char* book_name, const char* index_name);
-// With load set, loads the cluster of the key (any size the book file really
-// holds) and returns nullptr; otherwise returns the loaded record of the key,
-// or nullptr.
-const BookRecord* ReadCluster(uint64_t key, bool load);
+// Loads the cluster of the key: as many records as the book file really
+// holds, those filed under another cluster left out with a message.
+void LoadCluster(uint64_t key);
+// The record of the key in the loaded cluster, or nullptr.
+const BookRecord* FindInCluster(uint64_t key);
 // A book move for side wtm (1 White, 0 Black) in the current position, or 0:
 // from the polyglot book when one is open and has a move, otherwise from the
 // own book with the master book.

@@ -30,7 +30,7 @@
 
 namespace {
 
-const char* const ANNOTATOR = "Quelm 1.068";
+const std::string ANNOTATOR = std::string("Quelm ") + QUELM_VERSION;
 // Without a depth limit the deepening stops where the engine's always does.
 constexpr int NO_DEPTH_LIMIT = 60;
 // The game record holds this many half-moves; the game is searched backwards

@@ -340,7 +340,7 @@ void MainLoop() {
   use_books = 1;
 
   std::cout << "Quelm" << std::endl;
-  std::cout << "Version 1.068" << std::endl;
+  std::cout << "Version " << QUELM_VERSION << std::endl;
 
   // A terminal keeps its own line editing and echo: a person types whole
   // lines, which arrive like the lines of a pipe.

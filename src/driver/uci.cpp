@@ -283,7 +283,7 @@ int HashMegabytes() {
 }
 
 void SendHandshake() {
-  ProtocolLine("id name Quelm 1.068");
+  ProtocolLine(std::string("id name Quelm ") + QUELM_VERSION);
   ProtocolLine("id author the Quelm developers");
   ProtocolLine("option name Hash type spin default " + std::to_string(std::max(MIN_HASH_MB, HashMegabytes())) +
                " min " + std::to_string(MIN_HASH_MB) + " max " + std::to_string(MAX_HASH_MB));

@@ -175,7 +175,7 @@ void NewGame() {
 }
 
 void SendFeatures() {
-  std::cout << "feature myname=\"Quelm 1.068\" setboard=1 ping=1 sigint=0 sigterm=0 reuse=1 analyze=1 colors=1"
+  std::cout << "feature myname=\"Quelm " << QUELM_VERSION << "\" setboard=1 ping=1 sigint=0 sigterm=0 reuse=1 analyze=1 colors=1"
                " usermove=0 san=0 time=1 draw=1 variants=\"normal\""
             << std::endl;
   std::cout << "feature option=\"Move Overhead -spin " << move_overhead_ms << " " << MOVE_OVERHEAD_MIN << " "
