@@ -86,7 +86,7 @@ bool FillUnread(int timeout_ms) {
     EndOfInput();
     return false;
   }
-  char buffer[65536];
+  static char buffer[65536];  // not on the stack of a deep search
   ssize_t got = read(0, buffer, sizeof buffer);
   if (got > 0) {
     unread.erase(0, unread_pos);
