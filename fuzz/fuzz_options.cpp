@@ -6,6 +6,7 @@
 
 #include "driver/options.h"
 #include "fuzz_util.h"
+#include "search/time_control.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   InitEngineForFuzzing();
@@ -38,6 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (max_time < 0) FuzzFailure("negative time", all);
     if (max_book_moves < 0) FuzzFailure("negative number of book moves", all);
     if (analyse_mode && xboard_mode) FuzzFailure("two modes at once", all);
+    if (move_overhead_ms < MOVE_OVERHEAD_MIN || move_overhead_ms > MOVE_OVERHEAD_MAX)
+      FuzzFailure("move overhead out of range", all);
   }
   return 0;
 }

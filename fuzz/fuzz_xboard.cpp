@@ -13,6 +13,7 @@
 #include "fuzz_util.h"
 #include "game/game_record.h"
 #include "movegen/position_check.h"
+#include "search/time_control.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ResetInput();
   protocol_version = 1;
+  move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
   KeepSearchesShort();
   ExecuteCommand("new");
   KeepSearchesShort();
@@ -56,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   DropOutput();
 
+  if (move_overhead_ms < MOVE_OVERHEAD_MIN || move_overhead_ms > MOVE_OVERHEAD_MAX)
+    FuzzFailure("move overhead out of range", text);
   if (game.wtm != game_wtm) FuzzFailure("game record and interpreter disagree on the side to move", text);
   if (PositionIsValid(game_wtm))
     if (const char* error = PositionError(game_wtm)) FuzzFailure(error, text);
