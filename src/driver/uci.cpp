@@ -549,15 +549,7 @@ void GoCommandRun(const std::string& line) {
   search = SearchState();
   search.budget_ms = -1;
   search.deadline_ms = -1;
-  if (own >= 0) {
-    // The one time rule of the engine, shared with xboard play.
-    ClockState clock;
-    clock.own_clock = (int)(own / 10);
-    clock.increment = inc / 1000.0;
-    clock.moves_to_go = go.movestogo;
-    clock.game_length = GameLength();
-    search.budget_ms = std::max(0LL, (long long)MoveBudget(clock).hundredths * 10);
-  }
+  if (own >= 0) search.budget_ms = ClockBudgetMs(own, inc, go.movestogo, GameLength());
   if (go.movetime >= 0) search.budget_ms = search.budget_ms < 0 ? go.movetime : std::min(search.budget_ms, go.movetime);
   search.node_limit = go.nodes;
   search.infinite = go.infinite || (search.budget_ms < 0 && go.depth == 0 && go.nodes == 0);
@@ -632,6 +624,20 @@ std::string UciCommandWord(const std::string& line) {
 bool IsUciGreeting(const char* line) {
   std::vector<std::string> w = Words(line);
   return w.size() == 1 && w[0] == "uci";
+}
+
+long long ClockBudgetMs(long long own_ms, long long inc_ms, int moves_to_go, int game_length) {
+  // The one time rule of the engine, shared with xboard play.
+  ClockState clock;
+  clock.own_clock = (int)(own_ms / 10);
+  clock.increment = inc_ms / 1000.0;
+  clock.moves_to_go = moves_to_go;
+  clock.game_length = game_length;
+  long long ms = (long long)MoveBudget(clock).hundredths * 10;
+  // The rule counts in hundredths and gives at least one; the GUI's clock
+  // counts milliseconds, and a clock of a few of them must not be given
+  // more than half of what it holds after the overhead.
+  return std::max(1LL, std::min(ms, (own_ms - move_overhead_ms) / 2));
 }
 
 std::string UciScore(int score) {

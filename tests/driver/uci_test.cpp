@@ -100,6 +100,22 @@ TEST(UciScore, CentipawnsAndMatesInMovesFromTheMoversView) {
   for (const Case& c : cases) EXPECT_EQ(UciScore(c.score), c.text) << c.score;
 }
 
+TEST(UciClock, BudgetsInMillisecondsNeverExceedWhatTheClockHolds) {
+  // The default overhead of 30 ms is kept back.
+  struct Case {
+    long long own, inc;
+    long long budget;
+  } cases[] = {
+      {60000, 0, 1340},  // the rule's share: (6000 - 500) / 40 - 3 hundredths
+      {100, 0, 10},      // the rule's least, one hundredth, still fits
+      {45, 0, 7},        // (45 - 30) / 2: one hundredth would be too much
+      {100, 100, 30},    // with an increment: the rule's cap, half the clock after the overhead
+      {30, 0, 1},        // nothing left after the overhead: the least there is
+      {0, 0, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ClockBudgetMs(c.own, c.inc, 0, 0), c.budget) << c.own;
+}
+
 TEST(UciGreeting, OnlyTheWordUciAloneSelectsTheProtocol) {
   const std::string far(61, ' ');
   struct Case {
