@@ -8,7 +8,7 @@
 # /usr/games/polyglot) name the programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-pgn=${1:-/work/shared/testdata/twic0920.pgn}
+pgn=${1:-tests/data/twic0920.pgn}
 rounds=${2:-7}
 quelm=$(realpath "${QUELM:-build/quelm}")
 polyglot=${POLYGLOT:-$(command -v polyglot || echo /usr/games/polyglot)}

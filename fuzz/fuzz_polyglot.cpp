@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (data[0] & 1) {
     if (truncate(name.c_str(), (off_t)(file.size() / 2)) != 0) std::perror("truncate");
   }
-  SetPolyglotSeed(data[0]);
+  SetPolyglotRandomStart(data[0]);
   for (const char* fen : positions) {
     ReadEpd(fen);
     const int wtm = pos.wtm;

@@ -25,10 +25,10 @@ int book_fd = -1;
 std::string book_name;
 int64_t book_entries = 0;
 uint64_t random_state = 0;
-bool seeded = false;
+bool started = false;
 
 uint64_t NextRandom() {
-  // splitmix64: small, and any seed gives a good sequence.
+  // A small mixing generator: any start gives a well spread sequence.
   uint64_t z = (random_state += 0x9E3779B97F4A7C15ULL);
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
@@ -175,9 +175,9 @@ std::vector<PolyglotChoice> PolyglotMoves(int wtm) {
   return choices;
 }
 
-void SetPolyglotSeed(uint64_t seed) {
-  random_state = seed;
-  seeded = true;
+void SetPolyglotRandomStart(uint64_t start) {
+  random_state = start;
+  started = true;
 }
 
 Move PolyglotBookMove(int wtm) {
@@ -199,7 +199,7 @@ Move PolyglotBookMove(int wtm) {
       if (c.weight > best->weight) best = &c;
     return best->move;
   }
-  if (!seeded) SetPolyglotSeed((uint64_t)std::time(nullptr) ^ ((uint64_t)getpid() << 32));
+  if (!started) SetPolyglotRandomStart((uint64_t)std::time(nullptr) ^ ((uint64_t)getpid() << 32));
   uint64_t r = NextRandom() % total;
   for (const PolyglotChoice& c : choices) {
     if (r < (uint64_t)c.weight) return c.move;

@@ -52,5 +52,5 @@ std::vector<PolyglotChoice> PolyglotMoves(int wtm);
 // the book's moves; 0 when the book has none with a weight.
 Move PolyglotBookMove(int wtm);
 
-// Tests fix the choice: the same seed gives the same sequence of choices.
-void SetPolyglotSeed(uint64_t seed);
+// Tests fix the choice: the same start gives the same sequence of choices.
+void SetPolyglotRandomStart(uint64_t start);

@@ -188,7 +188,7 @@ TEST_F(Polyglot, MovesOfTheBookAsTheEngineMoves) {
 }
 
 // The choice follows the weights: a move of weight 0 is never chosen, one of
-// weight 3 about three times as often as one of weight 1; a fixed seed
+// weight 3 about three times as often as one of weight 1; a fixed start
 // repeats the choices.
 TEST_F(Polyglot, ChoiceInProportionToTheWeights) {
   std::string book = Entry(START_KEY, BookMove16(E2, E4), 1) + Entry(START_KEY, BookMove16(D2, D4), 3) +
@@ -201,7 +201,7 @@ TEST_F(Polyglot, ChoiceInProportionToTheWeights) {
   std::string line;
   std::string first_run;
   for (int run = 0; run < 2; run++) {
-    SetPolyglotSeed(7);
+    SetPolyglotRandomStart(7);
     std::string sequence;
     for (int i = 0; i < 400; i++) {
       Move m = 0;
