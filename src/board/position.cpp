@@ -2,7 +2,7 @@
 
 #include "board/tables.h"
 
-Position pos;
+PER_THREAD Position pos;
 
 const int piece_values[8] = {0, 1000, 3000, 3000, 5000, 9000, 99000, 0};
 

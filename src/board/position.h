@@ -1,5 +1,6 @@
 // The one global position record, square and piece encodings, the Move word.
 #pragma once
+#include "core/per_thread.h"
 #include <cstdint>
 
 typedef uint64_t Bitboard;
@@ -74,7 +75,7 @@ struct Position {
   int n_pieces[2][6];
 };
 
-extern Position pos;
+extern PER_THREAD Position pos;
 
 extern const int piece_values[8];
 

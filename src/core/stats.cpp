@@ -2,6 +2,6 @@
 
 #include <cstring>
 
-SearchStats stats;
+PER_THREAD SearchStats stats;
 
 void ClearStats() { std::memset(&stats, 0, sizeof stats); }

@@ -1,6 +1,7 @@
 // Search statistics: counters that the search, the hash tables and the
 // drivers share.
 #pragma once
+#include "core/per_thread.h"
 #include <cstdint>
 
 // The counters that grow with search effort are 64-bit: a long analysis or a
@@ -20,6 +21,6 @@ struct SearchStats {
   int64_t pawn_hits;
   int64_t pawn_misses;
 };
-extern SearchStats stats;
+extern PER_THREAD SearchStats stats;
 
 void ClearStats();

@@ -17,6 +17,7 @@
 #include "search/hash.h"
 #include "search/search.h"
 #include "search/search_memory.h"
+#include "search/threads.h"
 #include "tablebases/tablebases.h"
 
 void ConnectLayers() {
@@ -56,6 +57,7 @@ int QuelmMain(int argc, const char* const* argv) {
   InitHT(hash_size);
   InitTables();
   InitTB(tb_dir.c_str());
+  SetSearchThreads(threads_option);
   if (!annotate_file.empty()) return RunAnnotate();
   if (analyse_mode && !analyse_file.empty()) {
     return AnalyseEpd(analyse_file.c_str(), out_file.c_str(), max_time, max_ply, tag.c_str());

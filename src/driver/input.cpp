@@ -22,6 +22,7 @@
 #include "search/iterate.h"
 #include "search/rootmove.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 int thinking;
 int pondering;
@@ -314,7 +315,7 @@ int ProcessQueueLine() {
 
 void PrintSearchStatus() {
   const RootMove& best = root_info.moves[0];
-  std::cout << best.depth << ".\t" << best.score << "\t0\t" << stats.nodes << "\t" << stats.qnodes << "\t";
+  std::cout << best.depth << ".\t" << best.score << "\t0\t" << TotalNodes() << "\t" << TotalQNodes() << "\t";
   for (int i = 0; i < best.pv_length; i++) {
     PrintMove(best.pv[i]);
   }
@@ -326,7 +327,7 @@ void PrintAnalysisStatus() {
   // after the one in hand, their total, and the one in hand.
   int total = root_info.n_moves;
   int busy = std::min(std::max(root_info.searching, 0), std::max(total - 1, 0));
-  std::cout << "stat01: " << ReadClock() - search_start << " " << stats.nodes + stats.qnodes << " " << iteration
+  std::cout << "stat01: " << ReadClock() - search_start << " " << TotalNodes() + TotalQNodes() << " " << iteration
             << " " << (total > 0 ? total - busy - 1 : 0) << " " << total << " "
             << (total > 0 ? CoordinateText(root_info.moves[busy].move) : "") << std::endl;
 }

@@ -14,6 +14,7 @@
 #include "book/book.h"
 #include "core/settings.h"
 #include "learn/learn.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "tablebases/tablebases.h"
 
@@ -38,6 +39,7 @@ std::string fen;
 std::string polyglot_book_file;
 std::string annotate_file;
 int chart_mode;
+int threads_option = 1;
 int max_time_given;
 int max_ply_given;
 
@@ -70,6 +72,7 @@ void ResetOptions() {
   search_time = 0;
   use_books = 1;
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
+  threads_option = 1;
 }
 
 // Decimal integer: optional sign and leading digits; no digits give 0.
@@ -84,7 +87,7 @@ enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
   OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_OVERHEAD,
-  OPT_ANNOTATE, OPT_CHART, OPT_COUNT
+  OPT_ANNOTATE, OPT_CHART, OPT_THREADS, OPT_COUNT
 };
 
 // Matched by substring, first match in this order wins.
@@ -92,7 +95,7 @@ static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
   "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile", "-overhead",
-  "-annotate", "-chart"};
+  "-annotate", "-chart", "-threads"};
 
 static bool TakesArgument(int id) {
   switch (id) {
@@ -229,6 +232,18 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
             error = true;
           } else {
             move_overhead_ms = (int)v;
+          }
+        }
+        break;
+      case OPT_THREADS:
+        if (value) {
+          long v = ReadInteger(value);
+          if (v < 1 || v > MAX_SEARCH_THREADS) {
+            std::cout << "Invalid number of threads : " << value << " (valid 1.." << MAX_SEARCH_THREADS << ")"
+                      << std::endl;
+            error = true;
+          } else {
+            threads_option = (int)v;
           }
         }
         break;

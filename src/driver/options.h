@@ -30,6 +30,8 @@ extern std::string annotate_file;
 extern int chart_mode;
 extern int max_time_given;
 extern int max_ply_given;
+// -threads N: search threads, the main thread included (1..MAX_SEARCH_THREADS).
+extern int threads_option;
 
 constexpr const char* QUELM_VERSION = "1.068";
 

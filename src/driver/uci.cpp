@@ -27,6 +27,7 @@
 #include "search/rootmove.h"
 #include "search/search.h"
 #include "search/search_memory.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "tablebases/tablebases.h"
 
@@ -169,12 +170,12 @@ void PollDuringSearch() {
   if (input_eof && (search.pondering || search.infinite)) StopSearch();
   if (search.stop) time_budget = -1;
   if (search.deadline_ms >= 0 && NowMs() >= search.deadline_ms) time_budget = -1;
-  if (search.node_limit > 0 && stats.nodes + stats.qnodes >= search.node_limit) time_budget = -1;
+  if (search.node_limit > 0 && TotalNodes() + TotalQNodes() >= search.node_limit) time_budget = -1;
 }
 
 void ReportIteration() {
   long long ms = NowMs() - search.start_ms;
-  long long nodes = stats.nodes + stats.qnodes;
+  long long nodes = TotalNodes() + TotalQNodes();
   const RootMove& r = root_info.moves[0];
   std::string line = "info depth " + std::to_string(iteration) + " score " + UciScore(root_score) + " nodes " +
                      std::to_string(nodes) + " nps " + std::to_string(ms > 0 ? nodes * 1000 / ms : 0) + " time " +
@@ -287,6 +288,8 @@ void SendHandshake() {
   ProtocolLine("id author the Quelm developers");
   ProtocolLine("option name Hash type spin default " + std::to_string(std::max(MIN_HASH_MB, HashMegabytes())) +
                " min " + std::to_string(MIN_HASH_MB) + " max " + std::to_string(MAX_HASH_MB));
+  ProtocolLine("option name Threads type spin default " + std::to_string(SearchThreads()) + " min 1 max " +
+               std::to_string(MAX_SEARCH_THREADS));
   ProtocolLine(std::string("option name Ponder type check default ") + (ponder_option ? "true" : "false"));
   ProtocolLine(std::string("option name OwnBook type check default ") + (use_books ? "true" : "false"));
   ProtocolLine("option name GaviotaTbPath type string default " + (tb_dir.empty() ? "<empty>" : tb_dir));
@@ -346,6 +349,19 @@ void ReportAsInfo(F step) {
     if (!text.empty()) Info(text);
 }
 
+void SetThreads(const std::string& value) {
+  long long n;
+  if (!ParseNumber(value, &n) || n < 1 || n > MAX_SEARCH_THREADS) {
+    Info("Threads takes 1 to " + std::to_string(MAX_SEARCH_THREADS) + ", kept at " + std::to_string(SearchThreads()) +
+         ": " + Excerpt(value, EXCERPT));
+    return;
+  }
+  ReportAsInfo([n] { SetSearchThreads((int)n); });
+  if (n > MachineCores())
+    Info("Threads " + std::to_string(n) + " is more than the " + std::to_string(MachineCores()) +
+         " cores of this machine: the threads take turns on them");
+}
+
 void SetTablebasePath(const std::string& value) {
   tb_dir = value == "<empty>" ? "" : value;
   ReportAsInfo([] { InitTB(tb_dir.c_str()); });
@@ -380,7 +396,7 @@ void SetOptionCommand(const std::string& line) {
   }
   std::string key = Lower(name);
   if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath" && key != "bookdir" &&
-      key != "bookfile" && key != "move overhead") {
+      key != "bookfile" && key != "move overhead" && key != "threads") {
     Info("unknown option: " + Excerpt(name, EXCERPT));
     return;
   }
@@ -395,6 +411,8 @@ void SetOptionCommand(const std::string& line) {
     SetHash(value);
   } else if (key == "move overhead") {
     SetMoveOverhead(value);
+  } else if (key == "threads") {
+    SetThreads(value);
   } else if (key == "ponder" || key == "ownbook") {
     if (!ParseCheck(value, &on)) {
       Info("option " + name + " takes true or false: " + Excerpt(value, EXCERPT));

@@ -1,6 +1,7 @@
 #include "driver/xboard.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -20,6 +21,7 @@
 #include "search/rootmove.h"
 #include "search/search.h"
 #include "search/time_control.h"
+#include "search/threads.h"
 
 int game_wtm = 1;
 int engine_side = 0;
@@ -176,7 +178,7 @@ void NewGame() {
 
 void SendFeatures() {
   std::cout << "feature myname=\"Quelm " << QUELM_VERSION << "\" setboard=1 ping=1 sigint=0 sigterm=0 reuse=1 analyze=1 colors=1"
-               " usermove=0 san=0 time=1 draw=1 variants=\"normal\""
+               " usermove=0 san=0 time=1 draw=1 smp=1 variants=\"normal\""
             << std::endl;
   std::cout << "feature option=\"Move Overhead -spin " << move_overhead_ms << " " << MOVE_OVERHEAD_MIN << " "
             << MOVE_OVERHEAD_MAX << "\"" << std::endl;
@@ -204,6 +206,20 @@ void SetOption(const char* text) {
     return;
   }
   move_overhead_ms = (int)v;
+}
+
+// "cores N": the GUI's limit on the processors the engine may use; the
+// search runs that many threads.
+void SetCores(const char* text) {
+  while (*text == ' ') text++;
+  char* end = nullptr;
+  long n = std::strtol(text, &end, 10);
+  if (end == text || *end != 0 || n < 1 || n > MAX_SEARCH_THREADS) {
+    std::cout << "Invalid number of cores (1.." << MAX_SEARCH_THREADS << "), kept at " << SearchThreads() << " : ["
+              << text << "]" << std::endl;
+    return;
+  }
+  SetSearchThreads((int)n);
 }
 
 void SetBoard(const char* fen) {
@@ -370,6 +386,8 @@ void ExecuteCommand(const char* line) {
     NewGame();
   } else if (Prefix(line, "hash")) {
     SetHashMemory(ReadNumber(line + 4));
+  } else if (Prefix(line, "cores")) {
+    SetCores(line + 5);
   } else if (Prefix(line, "draw")) {
     AnswerDraw();
   } else if (Equal(line, "books on")) {

@@ -10,7 +10,7 @@
 #include "core/stats.h"
 #include "eval/pawn_hash.h"
 
-int lazy_margin = 2000;
+PER_THREAD int lazy_margin = 2000;
 
 const char* const eval_term_names[EVAL_TERMS] = {
     "Material",    "Piece-square",    "Pawn structure", "King safety",   "Passed pawns",
@@ -59,7 +59,7 @@ static const int PAWN_ENDING_BONUS = 2000;
 static const int TRAPPED_ROOK_PENALTY = 500;
 
 // The scratch entry receives a computation on a pawn hash miss.
-static PawnEntry scratch_entry;
+static PER_THREAD PawnEntry scratch_entry;
 
 static inline int Msb(Bitboard b) { return 63 - __builtin_clzll(b); }
 

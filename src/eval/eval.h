@@ -1,8 +1,9 @@
 // Static evaluation.
 #pragma once
+#include "core/per_thread.h"
 
 // Margin of the lazy exit; grows to the largest change the skipped terms have made.
-extern int lazy_margin;
+extern PER_THREAD int lazy_margin;
 
 // The terms in the order the evaluation adds them.
 enum EvalTerm {

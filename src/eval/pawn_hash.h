@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "board/position.h"
+#include "core/per_thread.h"
 
 #pragma pack(push, 1)
 struct PawnEntry {
@@ -26,9 +27,18 @@ constexpr int PAWN_ENTRIES = 4096;
 constexpr int PAWN_ENTRIES = 262144;
 #endif
 
-extern PawnEntry pawn_table[PAWN_ENTRIES];
-// Bytes of the table, counted in the memory a "hash" command shares out.
+// The calling thread's table: the main thread's has PAWN_ENTRIES slots, a
+// helper thread of the parallel search gets a smaller one of its own
+// (UsePawnTable), so that many threads stay within modest memory.
+extern PER_THREAD PawnEntry* pawn_table;
+extern PER_THREAD uint32_t pawn_mask;  // slots - 1; the slot count is a power of two
+// Bytes of the main table, counted in the memory a "hash" command shares out.
 constexpr int64_t PAWN_TABLE_BYTES = (int64_t)sizeof(PawnEntry) * PAWN_ENTRIES;
+
+// Makes the calling thread use its own zeroed table of the given number of
+// slots (a power of two); false, with the main table kept, when the memory
+// cannot be had. The table is freed when the thread ends.
+bool UsePawnTable(uint32_t slots);
 
 // The matching entry of the current pawn configuration, or nullptr.
 PawnEntry* ProbePawnHash();
@@ -36,5 +46,5 @@ void StorePawnHash(const PawnEntry& entry);
 void ClearPawnHash();
 // A slot is used when its key or its score is non-zero.
 inline bool PawnSlotUsed(const PawnEntry& e) { return e.key != 0 || e.score != 0; }
-// Number of used slots (the table has PAWN_ENTRIES).
+// Number of used slots of the calling thread's table (pawn_mask + 1 slots).
 int CountPawnEntries();

@@ -2,8 +2,8 @@
 
 #include "board/tables.h"
 
-int w_pawn_files;
-int b_pawn_files;
+PER_THREAD int w_pawn_files;
+PER_THREAD int b_pawn_files;
 
 // Shelter units by the number of files (0..3) that are half open or open.
 static const int half_open_units[4] = {0, 3, 7, 9};

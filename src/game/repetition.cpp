@@ -3,7 +3,7 @@
 #include "board/position.h"
 #include "core/assert.h"
 
-HashListEntry hash_list[HASH_LIST_BUCKETS];
+PER_THREAD HashListEntry hash_list[HASH_LIST_BUCKETS];
 
 static inline HashListEntry& BucketOf(uint64_t key) { return hash_list[key & (HASH_LIST_BUCKETS - 1)]; }
 

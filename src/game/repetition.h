@@ -1,6 +1,7 @@
 // The repetition list: keys of the positions before the current one, along the
 // game record and the search path.
 #pragma once
+#include "core/per_thread.h"
 #include <cstdint>
 
 constexpr int HASH_LIST_BUCKETS = 16;
@@ -15,7 +16,7 @@ struct HashListEntry {
 };
 
 // Empty at program start (static zero initialisation).
-extern HashListEntry hash_list[HASH_LIST_BUCKETS];
+extern PER_THREAD HashListEntry hash_list[HASH_LIST_BUCKETS];
 
 // Appends the current hash_key to its bucket.
 void PushPosition();

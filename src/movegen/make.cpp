@@ -8,9 +8,9 @@
 #include "movegen/attacks.h"
 #include "movegen/movegen.h"
 
-StateRecord ply_state[MAX_PLY];
+PER_THREAD StateRecord ply_state[MAX_PLY];
 StateRecord game_state[MAX_GAME_MOVES];
-int ep_capture[MAX_GAME_MOVES];
+PER_THREAD int ep_capture[MAX_GAME_MOVES];
 
 // ---------------------------------------------------------------- saved state
 

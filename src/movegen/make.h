@@ -1,6 +1,7 @@
 // Making and taking back moves, the saved state of each ply and of each game
 // move, and the legal-move filter.
 #pragma once
+#include "core/per_thread.h"
 #include <cstdint>
 
 #include "board/position.h"
@@ -22,10 +23,10 @@ struct StateRecord {
   int search_flag;  // the search's own per-ply mark; never touched here
 };
 
-extern StateRecord ply_state[MAX_PLY];
+extern PER_THREAD StateRecord ply_state[MAX_PLY];
 extern StateRecord game_state[MAX_GAME_MOVES];
 // 1 at a ply whose move was an en-passant capture; UnmakeMove reads it back.
-extern int ep_capture[MAX_GAME_MOVES];
+extern PER_THREAD int ep_capture[MAX_GAME_MOVES];
 
 // Copies ep_square, castle and both keys into ply_state[ply] / back from it.
 void SaveState(int ply);

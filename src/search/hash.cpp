@@ -121,10 +121,29 @@ void ClearHT() {
 void FillEntry(HashEntry* e, uint64_t key, int age, int depth, int flag, Move move, int score) {
   if (depth < 0) depth = 0;
   if (depth > HASH_MAX_DEPTH) depth = HASH_MAX_DEPTH;
-  e->word0 = (uint32_t)key;
   e->word1 = (uint32_t)((key >> 32) & 0xffff) | (uint32_t)(age & 7) << 16 | (uint32_t)depth << 19;
   e->word2 = (move & HASH_MOVE_MASK) | (uint32_t)flag << 21;
   e->word3 = score;
+  e->word0 = (uint32_t)key ^ e->word1 ^ e->word2 ^ (uint32_t)e->word3;
+}
+
+// Every word of the shared table is read and written whole (relaxed atomic
+// accesses: plain moves on the machine, and no data race for the language);
+// the entry's key check catches words of different writes.
+static HashEntry LoadEntry(const HashEntry* slot) {
+  HashEntry e;
+  e.word0 = __atomic_load_n(&slot->word0, __ATOMIC_RELAXED);
+  e.word1 = __atomic_load_n(&slot->word1, __ATOMIC_RELAXED);
+  e.word2 = __atomic_load_n(&slot->word2, __ATOMIC_RELAXED);
+  e.word3 = __atomic_load_n(&slot->word3, __ATOMIC_RELAXED);
+  return e;
+}
+
+static void StoreEntry(HashEntry* slot, const HashEntry& e) {
+  __atomic_store_n(&slot->word0, e.word0, __ATOMIC_RELAXED);
+  __atomic_store_n(&slot->word1, e.word1, __ATOMIC_RELAXED);
+  __atomic_store_n(&slot->word2, e.word2, __ATOMIC_RELAXED);
+  __atomic_store_n(&slot->word3, e.word3, __ATOMIC_RELAXED);
 }
 
 int ProbeHT(int alpha, int beta, int depth, int* score, Move* move) {
@@ -133,19 +152,17 @@ int ProbeHT(int alpha, int beta, int depth, int* score, Move* move) {
   if (!hash_table) return 0;
   uint64_t key = pos.hash_key;
   const HashEntry* bucket = hash_table + 2 * ((uint32_t)key & hash_mask);
-  const HashEntry* e;
-  if (EntryFlag(bucket[0]) == 0) return 0;
-  if (EntryMatches(bucket[0], key)) {
-    e = &bucket[0];
-  } else {
-    if (EntryFlag(bucket[1]) == 0 || !EntryMatches(bucket[1], key)) return 0;
-    e = &bucket[1];
+  HashEntry e = LoadEntry(&bucket[0]);
+  if (EntryFlag(e) == 0) return 0;
+  if (!EntryMatches(e, key)) {
+    e = LoadEntry(&bucket[1]);
+    if (EntryFlag(e) == 0 || !EntryMatches(e, key)) return 0;
   }
   stats.hash_hits++;
-  *move = EntryMove(*e);
-  if (EntryDepth(*e) < depth) return 0;
-  int s = EntryScore(*e);
-  switch (EntryFlag(*e)) {
+  *move = EntryMove(e);
+  if (EntryDepth(e) < depth) return 0;
+  int s = EntryScore(e);
+  switch (EntryFlag(e)) {
     case FAIL_LOW:
       if (s > alpha) return 0;
       break;
@@ -171,13 +188,16 @@ void StoreHT(int score, int flag, int depth, Move move) {
   HashEntry* bucket = hash_table + 2 * ((uint32_t)key & hash_mask);
   int stored_depth = depth < 0 ? 0 : depth > HASH_MAX_DEPTH ? HASH_MAX_DEPTH : depth;
   HashEntry* target;
-  bool used = EntryFlag(bucket[0]) != 0;
-  if (used && EntryAge(bucket[0]) == age && EntryDepth(bucket[0]) >= stored_depth) {
+  HashEntry first = LoadEntry(&bucket[0]);
+  bool used = EntryFlag(first) != 0;
+  if (used && EntryAge(first) == age && EntryDepth(first) >= stored_depth) {
     target = &bucket[1];
   } else {
     // The displaced result of another position survives in the always-replace slot.
-    if (used && !EntryMatches(bucket[0], key)) bucket[1] = bucket[0];
+    if (used && !EntryMatches(first, key)) StoreEntry(&bucket[1], first);
     target = &bucket[0];
   }
-  FillEntry(target, key, age, stored_depth, flag, move, score);
+  HashEntry fresh;
+  FillEntry(&fresh, key, age, stored_depth, flag, move, score);
+  StoreEntry(target, fresh);
 }

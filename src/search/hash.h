@@ -11,7 +11,11 @@ constexpr int FAIL_LOW = 1;
 constexpr int FAIL_HIGH = 2;
 constexpr int EXACT = 3;
 
-// Four 32-bit words: key_lo; key_hi | age << 16 | depth << 19; move | flag << 21; score.
+// Four 32-bit words: key_lo ^ word1 ^ word2 ^ word3; key_hi | age << 16 | depth << 19;
+// move | flag << 21; score. The search threads share the table without locks,
+// each word read and written whole; an entry that one thread reads while
+// another writes it mixes two entries' words, and the folded-in key then no
+// longer matches, so it is taken for another position's.
 struct HashEntry {
   uint32_t word0;
   uint32_t word1;
@@ -24,7 +28,7 @@ static_assert(sizeof(HashEntry) == 16, "HashEntry is 16 bytes");
 constexpr int HASH_MAX_DEPTH = 8191;
 constexpr Move HASH_MOVE_MASK = 0x1fffff;
 
-inline uint32_t EntryKeyLo(const HashEntry& e) { return e.word0; }
+inline uint32_t EntryKeyLo(const HashEntry& e) { return e.word0 ^ e.word1 ^ e.word2 ^ (uint32_t)e.word3; }
 inline uint32_t EntryKeyHi(const HashEntry& e) { return e.word1 & 0xffff; }
 inline int EntryAge(const HashEntry& e) { return (e.word1 >> 16) & 7; }
 inline int EntryDepth(const HashEntry& e) { return (int)(e.word1 >> 19); }
@@ -33,7 +37,7 @@ inline int EntryFlag(const HashEntry& e) { return (int)(e.word2 >> 21); }
 inline int EntryScore(const HashEntry& e) { return e.word3; }
 // Only bits 0-47 of the key are kept, so only they are compared.
 inline bool EntryMatches(const HashEntry& e, uint64_t key) {
-  return e.word0 == (uint32_t)key && EntryKeyHi(e) == (uint32_t)((key >> 32) & 0xffff);
+  return EntryKeyLo(e) == (uint32_t)key && EntryKeyHi(e) == (uint32_t)((key >> 32) & 0xffff);
 }
 void FillEntry(HashEntry* e, uint64_t key, int age, int depth, int flag, Move move, int score);
 

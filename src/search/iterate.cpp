@@ -18,6 +18,7 @@
 #include "search/order.h"
 #include "search/rootmove.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 
 int iteration;
@@ -43,18 +44,18 @@ void PrintIteration() {
   int seconds = (int)(elapsed / 100);
   const RootMove& r = root_info.moves[0];
   if (iteration_output == ITERATION_DIAGNOSTIC) {
-    std::cout << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << stats.nodes << "\t"
-              << stats.qnodes << "\t";
+    std::cout << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << TotalNodes() << "\t"
+              << TotalQNodes() << "\t";
     for (int i = 0; i < r.pv_length; i++) PrintMove(r.pv[i]);
     std::cout << std::endl;
   } else if (iteration_output == ITERATION_STANDARD) {
-    std::cout << iteration << " " << StandardScore(root_score) << " " << elapsed << " " << stats.nodes + stats.qnodes;
+    std::cout << iteration << " " << StandardScore(root_score) << " " << elapsed << " " << TotalNodes() + TotalQNodes();
     for (int i = 0; i < r.pv_length; i++) std::cout << " " << CoordinateText(r.pv[i]);
     std::cout << std::endl;
   }
   if (!epd_mode && report_open) {
-    report << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << stats.nodes << "\t"
-           << stats.qnodes << "\t";
+    report << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << TotalNodes() << "\t"
+           << TotalQNodes() << "\t";
     for (int i = 0; i < r.pv_length; i++) report << MoveText(r.pv[i]);
     report << std::endl;
   }
@@ -95,6 +96,23 @@ static void ReportNoLegalMove(int wtm) {
   } else {
     report << "No legal move : " << (mated ? "checkmate" : "stalemate") << std::endl;
   }
+}
+
+// A helper that finished a deeper iteration than the main thread knows the
+// better move; the depth reported stays the main thread's. A mate the main
+// thread proved stands.
+static void UseDeeperHelperResult() {
+  RootMove deeper;
+  int depth = DeepestHelperResult(&deeper);
+  if (depth <= completed_iteration || root_score >= MATE_BOUND) return;
+  for (int k = 0; k < root_info.n_moves; k++)
+    if (root_info.moves[k].move == deeper.move) {
+      root_info.moves[k] = deeper;
+      MoveToFront(k);
+      root_score = deeper.score;
+      best_move = deeper.move;
+      return;
+    }
 }
 
 Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBudget budget) {
@@ -146,10 +164,13 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
   }
   if (search_time != 0) time_budget = search_time;
 
+  StartHelpers(wtm);
   iteration = search_depth == 1 ? 1 : 2;
   while (iteration < max_iteration && time_budget >= 1) {
     pv_length[0] = 0;
+    EnterDepth(iteration);
     RootSearch(-INF_SCORE, INF_SCORE, 100 * iteration, wtm);
+    LeaveDepth(iteration);
     // A best move that the stopped iteration established still stands, but
     // only a finished iteration is shown with its depth.
     root_score = root_info.moves[0].score;
@@ -161,6 +182,8 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
     if (root_score <= -MATE_BOUND || root_score >= MATE_BOUND) break;
     iteration++;
   }
+  StopHelpers();
+  if (SearchThreads() > 1) UseDeeperHelperResult();
 
   PrintResult(wtm);
   *ponder_move = root_info.moves[0].pv_length >= 2 ? root_info.moves[0].pv[1] : 0;

@@ -5,10 +5,10 @@
 
 #include "board/tables.h"
 
-int history[2][4096];
-KillerSlot killers[1024];
-Move counter_move[2][7][4096];
-int counter_depth[7][4096];
+PER_THREAD int history[2][4096];
+PER_THREAD KillerSlot killers[1024];
+PER_THREAD Move counter_move[2][7][4096];
+PER_THREAD int counter_depth[7][4096];
 
 // History grows by depth squared on every cutoff; it saturates here so that a
 // very long search cannot overflow it.

@@ -1,15 +1,16 @@
 // Move ordering: history, killers, counter moves and the static exchange evaluator.
 #pragma once
+#include "core/per_thread.h"
 #include "board/position.h"
 
 struct KillerSlot {
   int move1, count1, move2, count2;
 };
 
-extern int history[2][4096];
-extern KillerSlot killers[1024];
-extern Move counter_move[2][7][4096];
-extern int counter_depth[7][4096];
+extern PER_THREAD int history[2][4096];
+extern PER_THREAD KillerSlot killers[1024];
+extern PER_THREAD Move counter_move[2][7][4096];
+extern PER_THREAD int counter_depth[7][4096];
 
 void ClearHistory();
 void AddHistory(int wtm, int depth, Move move);

@@ -10,7 +10,7 @@
 #include "search/order.h"
 #include "search/search.h"
 
-RootInfo root_info;
+PER_THREAD RootInfo root_info;
 
 void BuildRootList(int wtm) {
   Move moves[MAX_MOVES];
@@ -53,7 +53,7 @@ void RecordRootMove(int move_number, int score, int depth, int nodes) {
   r.score = score;
   r.depth = depth;
   r.nodes = nodes;
-  // A longer row keeps its first moves: the line is shown, never played on.
+  static_assert(ROOT_PV_SIZE >= PV_ROWS, "a root entry holds a whole row");
   int n = pv_length[0] < ROOT_PV_SIZE ? pv_length[0] : ROOT_PV_SIZE;
   std::memcpy(r.pv, pv[0], n * sizeof(Move));
   r.pv_length = n;

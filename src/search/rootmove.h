@@ -1,9 +1,11 @@
 // The root move list and the search of the root position.
 #pragma once
+#include "core/per_thread.h"
 #include "board/position.h"
 #include "movegen/make.h"
 
-constexpr int ROOT_PV_SIZE = 256;
+// A root entry keeps the whole row the search leaves (at most PV_ROWS moves).
+constexpr int ROOT_PV_SIZE = 128;
 
 struct RootMove {
   Move move;
@@ -20,7 +22,7 @@ struct RootInfo {
   RootMove moves[MAX_MOVES];  // room for every legal move of an accepted set-up
 };
 
-extern RootInfo root_info;
+extern PER_THREAD RootInfo root_info;
 
 void BuildRootList(int wtm);
 void SortRootMoves();

@@ -12,17 +12,18 @@
 #include "search/hash.h"
 #include "game/repetition.h"
 #include "search/order.h"
+#include "search/threads.h"
 #include "tablebases/tablebases.h"
 
-Move pv[PV_ROWS][PV_ROWS];
-int pv_length[PV_ROWS];
-Move current_line[PV_ROWS];
-Move move_stack[MOVE_STACK_SIZE];
-int move_scores[MOVE_STACK_SIZE];
-int first_free[PV_ROWS];
+PER_THREAD Move pv[PV_ROWS][PV_ROWS];
+PER_THREAD int pv_length[PV_ROWS];
+PER_THREAD Move current_line[PV_ROWS];
+PER_THREAD Move move_stack[MOVE_STACK_SIZE];
+PER_THREAD int move_scores[MOVE_STACK_SIZE];
+PER_THREAD int first_free[PV_ROWS];
 
-int time_budget;
-int64_t last_clock;
+PER_THREAD int time_budget;
+PER_THREAD int64_t last_clock;
 
 static void (*poll_hook)() = nullptr;
 
@@ -30,6 +31,8 @@ void SetPollHook(void (*hook)()) { poll_hook = hook; }
 
 bool TimeUp() {
   if ((stats.nodes + stats.qnodes) % 2048 == 2047) {
+    // Helpers keep no clock and read no input: the main thread stops them.
+    if (thread_index != 0) return HelperPoll();
     int64_t now = ReadClock();
     time_budget -= (int)(now - last_clock);
     last_clock = now;

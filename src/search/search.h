@@ -1,5 +1,6 @@
 // The main alpha-beta search, the quiescence search and their shared per-ply state.
 #pragma once
+#include "core/per_thread.h"
 #include <cstdint>
 
 #include "board/position.h"
@@ -17,20 +18,20 @@ constexpr int IID_REDUCTION = 200;
 constexpr int MAX_SEARCH_PLY = 96;
 
 constexpr int MOVE_STACK_SIZE = 65536;
-constexpr int PV_ROWS = 1024;
+constexpr int PV_ROWS = 128;
 
-extern Move pv[PV_ROWS][PV_ROWS];
-extern int pv_length[PV_ROWS];
+extern PER_THREAD Move pv[PV_ROWS][PV_ROWS];
+extern PER_THREAD int pv_length[PV_ROWS];
 // The move being searched at each ply; current_line[ply - 1] led to the node at ply.
-extern Move current_line[PV_ROWS];
-extern Move move_stack[MOVE_STACK_SIZE];
-extern int move_scores[MOVE_STACK_SIZE];
+extern PER_THREAD Move current_line[PV_ROWS];
+extern PER_THREAD Move move_stack[MOVE_STACK_SIZE];
+extern PER_THREAD int move_scores[MOVE_STACK_SIZE];
 // First free entry of the move stack for the node at each ply.
-extern int first_free[PV_ROWS];
+extern PER_THREAD int first_free[PV_ROWS];
 
 // Remaining time of the running search in hundredths of a second; below 1 stops it.
-extern int time_budget;
-extern int64_t last_clock;
+extern PER_THREAD int time_budget;
+extern PER_THREAD int64_t last_clock;
 
 // Every 2048 nodes: charge the elapsed time and poll the input. True when the
 // search must stop.

@@ -10,12 +10,14 @@
 #include "search/hash.h"
 #include "search/order.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 void ResetSearchMemory() {
   lazy_margin = 2000;
   ClearHT();
   ClearPawnHash();
   ClearHistory();
+  ForgetHelperMemory();
 }
 
 static void OnSetup() {

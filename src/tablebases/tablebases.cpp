@@ -1,6 +1,7 @@
 #include "tablebases/tablebases.h"
 
 #include <iostream>
+#include <mutex>
 
 #include "board/position.h"
 #include "tablebases/probe_code.h"
@@ -9,6 +10,8 @@ namespace {
 
 constexpr size_t CACHE_BYTES = 2097152;
 constexpr int NO_SQUARE = 127;
+
+std::mutex probe_lock;
 
 }  // namespace
 
@@ -43,6 +46,9 @@ int ProbeTB(int wtm, int* score) {
     inversion = 1;
     side = wtm ? 1 : 0;
   }
+  // The probing library and the registry of tables it may withdraw serve one
+  // probe at a time; the search threads queue here.
+  std::lock_guard<std::mutex> guard(probe_lock);
   if (!TablePresent(t, side)) return 0;
 
   int ep = pos.ep_square ? pos.ep_square : NO_SQUARE;

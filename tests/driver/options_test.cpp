@@ -47,6 +47,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(search_depth, 0);
   EXPECT_EQ(search_time, 0);
   EXPECT_EQ(move_overhead_ms, 30);
+  EXPECT_EQ(threads_option, 1);
 }
 
 TEST(Options, ValuesAndSubstringMatching) {
@@ -68,6 +69,8 @@ TEST(Options, ValuesAndSubstringMatching) {
   EXPECT_EQ(move_overhead_ms, 250);
   Parse({"-overhead", "0"});
   EXPECT_EQ(move_overhead_ms, 0);
+  Parse({"-threads", "64"});
+  EXPECT_EQ(threads_option, 64);
 
   Parse({"-maxtime", "0.009"});
   EXPECT_EQ(max_time, 0);
@@ -115,6 +118,9 @@ TEST(Options, InvalidValuesAreRefused) {
     {{"-max_book_moves", "-1"}, "Invalid number of book moves : -1"},
     {{"-overhead", "-1"}, "Invalid move overhead : -1 (valid 0..5000 milliseconds)"},
     {{"-overhead", "5001"}, "Invalid move overhead : 5001"},
+    {{"-threads", "0"}, "Invalid number of threads : 0 (valid 1..64)"},
+    {{"-threads", "65"}, "Invalid number of threads : 65"},
+    {{"-threads", "two"}, "Invalid number of threads : two"},
   };
   for (const auto& c : cases) {
     std::string out;
@@ -122,6 +128,7 @@ TEST(Options, InvalidValuesAreRefused) {
     EXPECT_NE(out.find(c.message), std::string::npos) << out;
   }
   EXPECT_EQ(move_overhead_ms, 30) << "a refused overhead keeps the default";
+  EXPECT_EQ(threads_option, 1);
   ResetOptions();
 }
 

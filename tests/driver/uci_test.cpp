@@ -167,6 +167,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "id name Quelm 1.068",
       "id author the Quelm developers",
       "option name Hash type spin default 4 min 2 max 512",
+      "option name Threads type spin default 1 min 1 max 64",
       "option name Ponder type check default false",
       "option name OwnBook type check default true",
       std::string("option name GaviotaTbPath type string default ") + DEFAULT_TB_DIR,
@@ -389,7 +390,7 @@ TEST(UciProtocol, BadInputGetsOneInfoStringAndKeepsTheLastGoodPosition) {
       {"setoption name Move Overhead value 5001", "Move Overhead takes milliseconds from 0 to 5000, kept at 30"},
       {"setoption name Move Overhead value -1", "Move Overhead takes milliseconds"},
       {"setoption name Move Overhead value soon", "Move Overhead takes milliseconds"},
-      {"setoption name Threads value 4", "unknown option"},
+      {"setoption name Contempt value 4", "unknown option"},
       {"setoption Hash 8", "setoption needs"},
       // A command is a whole word however far along the line it starts:
       // neither of these is "go" or "quit".
@@ -490,4 +491,74 @@ TEST(UciProtocol, BookDirNamesTheFolderOfTheBooks) {
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Has(out, "option name BookDir type string default " + dir.Path())) << out;
   EXPECT_EQ(BestMove(out), "d2d4") << out;
+}
+
+namespace {
+
+int Count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+}  // namespace
+
+// Every way a search ends leaves one "bestmove" and no helper searching on.
+TEST(ThreadsUci, EverySearchEndsWithOneBestMoveAndNoHelperLeft) {
+  EnginePipe engine;
+  engine.Send("uci");
+  engine.Send("setoption name Threads value 4");
+  engine.Send("isready");
+  ASSERT_TRUE(engine.WaitFor("readyok"));
+  const std::string middlegame = "position fen r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+
+  engine.Send(middlegame);
+  engine.Send("go infinite");
+  ASSERT_TRUE(engine.WaitFor("info depth 4"));
+  engine.Send("stop");
+  ASSERT_TRUE(engine.WaitFor("bestmove "));
+  // A new position and search at once: the last one's helpers are gone.
+  size_t from = engine.Output().size();
+  engine.Send("position startpos moves e2e4");
+  engine.Send("go depth 6");
+  ASSERT_TRUE(engine.WaitFor("bestmove "));
+  std::string depth_search = engine.Output().substr(from);
+  depth_search = depth_search.substr(0, depth_search.find("bestmove "));
+  // The depth asked for is the last shown, whatever the helpers reached.
+  EXPECT_TRUE(Has(depth_search, "info depth 6 ")) << depth_search;
+  EXPECT_FALSE(Has(depth_search, "info depth 7 ")) << depth_search;
+  for (int i = 0; i < 3; i++) engine.Send("go movetime 50");
+  engine.Send("go ponder wtime 5000 btime 5000");
+  engine.Drain(0.3);
+  engine.Send("ponderhit");
+  engine.Send("isready");
+  ASSERT_TRUE(engine.WaitFor("readyok"));
+  engine.Drain(1.5);
+  EXPECT_EQ(Count(engine.Output(), "bestmove "), 6) << engine.Output();
+  engine.Send("go infinite");
+  ASSERT_TRUE(engine.WaitFor("info depth 3"));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(10), 0) << "every helper stops and is joined at quit";
+  ExpectOnlyUciLines(engine.Output());
+  EXPECT_FALSE(Has(engine.Output(), "Sanitizer")) << engine.Output();
+}
+
+TEST(ThreadsUci, ThreadsOptionRangeAndMoreThreadsThanCores) {
+  std::string out = Uci(
+      "setoption name Threads value 0\n"
+      "setoption name Threads value 65\n"
+      "setoption name Threads value two\n"
+      "setoption name Threads value 64\n"
+      "setoption name Threads value 3\n"
+      "uci\n"
+      "position startpos\n"
+      "go depth 5\n");
+  std::vector<std::string> info = LinesStarting(out, "info string");
+  ASSERT_GE(info.size(), 4u) << out;
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(Has(info[i], "Threads takes 1 to 64, kept at 1")) << info[i];
+  EXPECT_TRUE(Has(info[3], "Threads 64 is more than the")) << info[3];
+  std::string part = UciPart(out);
+  std::string second = part.substr(part.find("id name", 1));
+  EXPECT_TRUE(Has(second, "option name Threads type spin default 3 min 1 max 64")) << second;
+  EXPECT_EQ(BestMove(out).size(), 4u) << out;
 }

@@ -10,6 +10,7 @@
 #include "search/hash.h"
 #include "search/rootmove.h"
 #include "search/search.h"
+#include "search/threads.h"
 #include "search/time_control.h"
 #include "test_util.h"
 
@@ -317,7 +318,7 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
   std::string out = Execute("protover 2");
   EXPECT_EQ(protocol_version, 2);
   for (const char* f : {"myname=\"Quelm 1.068\"", "setboard=1", "ping=1", "sigint=0", "sigterm=0", "reuse=1",
-                        "analyze=1", "colors=1", "usermove=0", "san=0", "time=1", "draw=1", "variants=\"normal\""})
+                        "analyze=1", "colors=1", "usermove=0", "san=0", "time=1", "draw=1", "smp=1", "variants=\"normal\""})
     EXPECT_NE(out.find(f), std::string::npos) << f;
   EXPECT_NE(out.find("\nfeature option=\"Move Overhead -spin 30 0 5000\"\nfeature done=1\n"), std::string::npos)
       << out;
@@ -326,6 +327,32 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
   protocol_version = 1;
   EXPECT_EQ(Execute("ping 12"), "") << "ping belongs to protocol 2";
   EXPECT_EQ(Execute("protover 1"), "");
+}
+
+TEST(Interpreter, CoresSetsTheSearchThreads) {
+  const struct {
+    const char* line;
+    int threads;          // afterwards, from 1
+    const char* printed;  // start of the output, "" for none
+  } cases[] = {
+      {"cores 3", 3, ""},
+      {"cores 64", 64, ""},
+      {"cores 0", 1, "Invalid number of cores (1..64), kept at 1 : [0]"},
+      {"cores 65", 1, "Invalid number of cores"},
+      {"cores 2x", 1, "Invalid number of cores"},
+      {"cores", 1, "Invalid number of cores"},
+  };
+  for (const auto& c : cases) {
+    SetSearchThreads(1);
+    std::string out = Execute(c.line);
+    EXPECT_EQ(SearchThreads(), c.threads) << c.line;
+    if (*c.printed) {
+      EXPECT_EQ(out.rfind(c.printed, 0), 0u) << c.line << ": " << out;
+    } else {
+      EXPECT_EQ(out, "") << c.line;
+    }
+  }
+  SetSearchThreads(1);
 }
 
 TEST(Interpreter, MoveOverheadOption) {

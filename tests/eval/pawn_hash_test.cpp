@@ -40,7 +40,8 @@ TEST_F(PawnHashTest, Layout) {
   EXPECT_EQ(offsetof(PawnEntry, score), 12u);
   EXPECT_EQ(offsetof(PawnEntry, shelter_wq), 20u);
   EXPECT_EQ(offsetof(PawnEntry, passed), 22u);
-  EXPECT_EQ(sizeof pawn_table, 7864320u);
+  EXPECT_EQ(PAWN_TABLE_BYTES, 7864320);
+  EXPECT_EQ(pawn_mask + 1, (uint32_t)PAWN_ENTRIES);
 }
 
 TEST_F(PawnHashTest, StoreProbeAndReplace) {

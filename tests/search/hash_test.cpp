@@ -183,7 +183,7 @@ TEST_F(HashTableTest, EntryLayoutAndRoundTrip) {
     for (int s : scores) {
       HashEntry e;
       FillEntry(&e, 0xfedcba9876543210ULL, 7, HASH_MAX_DEPTH, FAIL_HIGH, m, s);
-      EXPECT_EQ(e.word0, 0x76543210u);
+      EXPECT_EQ(EntryKeyLo(e), 0x76543210u);
       EXPECT_EQ(EntryKeyHi(e), 0xba98u);
       EXPECT_EQ(EntryAge(e), 7);
       EXPECT_EQ(EntryDepth(e), HASH_MAX_DEPTH);

@@ -140,12 +140,12 @@ TEST_F(SearchTest, RootListAndPvCut) {
   BuildRootList(WHITE);
   EXPECT_EQ(root_info.n_moves, 20);
   EXPECT_EQ(root_info.moves[0].move, MakeMoveWord(B1, A3, KNIGHT));
-  // A row longer than a root entry keeps its first 256 moves.
-  pv_length[0] = 300;
-  for (int i = 0; i < 300; i++) pv[0][i] = (Move)(i + 1);
+  // The longest row the search can leave is kept whole.
+  pv_length[0] = PV_ROWS;
+  for (int i = 0; i < PV_ROWS; i++) pv[0][i] = (Move)(i + 1);
   RecordRootMove(3, 77, 5, 1000);
-  EXPECT_EQ(root_info.moves[3].pv_length, ROOT_PV_SIZE);
-  EXPECT_EQ(root_info.moves[3].pv[255], 256u);
+  EXPECT_EQ(root_info.moves[3].pv_length, PV_ROWS);
+  EXPECT_EQ(root_info.moves[3].pv[PV_ROWS - 1], (Move)PV_ROWS);
   EXPECT_EQ(root_info.moves[3].score, 77);
   Move third = root_info.moves[3].move;
   MoveToFront(3);
