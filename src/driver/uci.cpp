@@ -645,17 +645,9 @@ bool IsUciGreeting(const char* line) {
 }
 
 long long ClockBudgetMs(long long own_ms, long long inc_ms, int moves_to_go, int game_length) {
-  // The one time rule of the engine, shared with xboard play.
-  ClockState clock;
-  clock.own_clock = (int)(own_ms / 10);
-  clock.increment = inc_ms / 1000.0;
-  clock.moves_to_go = moves_to_go;
-  clock.game_length = game_length;
-  long long ms = (long long)MoveBudget(clock).hundredths * 10;
-  // The rule counts in hundredths and gives at least one; the GUI's clock
-  // counts milliseconds, and a clock of a few of them must not be given
-  // more than half of what it holds after the overhead.
-  return std::max(1LL, std::min(ms, (own_ms - move_overhead_ms) / 2));
+  // The one time rule of the engine, shared with xboard play, counted on
+  // the GUI's millisecond clock.
+  return MoveBudgetMs(own_ms, inc_ms / 1000.0, moves_to_go, game_length);
 }
 
 std::string UciScore(int score) {

@@ -25,8 +25,8 @@ void RunUciText(const std::string& input);
 
 // The budget of a move in milliseconds from the mover's clock and increment
 // (milliseconds), the moves to the time control (0: none known) and the
-// moves already played: the time rule of xboard play, refined to
-// milliseconds when the clock is almost gone; at least 1.
+// moves already played: the time rule of xboard play counted in
+// milliseconds, so a short clock is never given a whole hundredth; at least 1.
 long long ClockBudgetMs(long long own_ms, long long inc_ms, int moves_to_go, int game_length);
 
 // A search score as UCI shows it: "cp N" (hundredths of a pawn) or "mate N"

@@ -151,9 +151,14 @@ void EndHelpers() {
   stop_requested = false;
 }
 
+pid_t helpers_owner = 0;
+
 // A program that exits in the middle of a search (a "quit" read while
-// thinking) stops and joins its helpers before anything is torn down.
-void EndHelpersAtExit() { EndHelpers(); }
+// thinking) stops and joins its helpers before anything is torn down. A
+// forked child has no helpers of its own to wait for.
+void EndHelpersAtExit() {
+  if (getpid() == helpers_owner) EndHelpers();
+}
 
 // Brings the number of running helpers to wanted - 1.
 void ApplyThreadCount() {
@@ -163,6 +168,7 @@ void ApplyThreadCount() {
     std::atexit(EndHelpersAtExit);
     exit_handler_set = true;
   }
+  helpers_owner = getpid();
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstacksize(&attributes, HELPER_STACK_BYTES);

@@ -42,3 +42,8 @@ extern int move_overhead_ms;
 // The budget it returns already fits the clock, so the search must not raise
 // it to its floor.
 TimeBudget MoveBudget(const ClockState& clock);
+
+// The same rule on a clock counted in milliseconds (the UCI clock), in
+// milliseconds, at least 1: a short clock is not rounded up to hundredths.
+// The increment is in seconds.
+long long MoveBudgetMs(long long own_ms, double increment, int moves_to_go, int game_length);

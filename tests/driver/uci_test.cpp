@@ -106,14 +106,32 @@ TEST(UciClock, BudgetsInMillisecondsNeverExceedWhatTheClockHolds) {
     long long own, inc;
     long long budget;
   } cases[] = {
-      {60000, 0, 1340},  // the rule's share: (6000 - 500) / 40 - 3 hundredths
-      {100, 0, 10},      // the rule's least, one hundredth, still fits
-      {45, 0, 7},        // (45 - 30) / 2: one hundredth would be too much
-      {100, 100, 30},    // with an increment: the rule's cap, half the clock after the overhead
-      {30, 0, 1},        // nothing left after the overhead: the least there is
+      {60000, 0, 1345},  // the rule's share: (60000 - 5000) / 40 - 30
+      {1000, 0, 1},      // a share below the overhead: the least there is, not a hundredth
+      {100, 0, 1},
+      {100, 100, 35},    // with an increment: the rule's cap, half the clock after the overhead
+      {30, 0, 1},        // nothing left after the overhead
       {0, 0, 1},
   };
   for (const Case& c : cases) EXPECT_EQ(ClockBudgetMs(c.own, c.inc, 0, 0), c.budget) << c.own;
+}
+
+// Whole games on the GUI's millisecond clock, every move costing its budget
+// and some lag besides: the clock never runs out, even in a game of one
+// second and 150 moves.
+TEST(UciClock, LongGamesOnShortClocksNeverRunOutOfTime) {
+  const struct {
+    long long base, inc;
+  } controls[] = {{1000, 0}, {2000, 50}, {10000, 100}, {60000, 0}};
+  const long long lag = 2;
+  for (const auto& c : controls) {
+    long long clock = c.base;
+    for (int move = 0; move < 150; move++) {
+      clock -= ClockBudgetMs(clock, c.inc, 0, move) + lag;
+      ASSERT_GT(clock, 0) << c.base << "+" << c.inc << " move " << move;
+      clock += c.inc;
+    }
+  }
 }
 
 TEST(UciGreeting, OnlyTheWordUciAloneSelectsTheProtocol) {
