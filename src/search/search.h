@@ -28,6 +28,10 @@ extern int move_scores[MOVE_STACK_SIZE];
 // First free entry of the move stack for the node at each ply.
 extern int first_free[PV_ROWS];
 
+// The deepest ply any node of the running search reached, quiescence
+// included; Think resets it.
+extern int sel_depth;
+
 // Remaining time of the running search in hundredths of a second; below 1 stops it.
 extern int time_budget;
 extern int64_t last_clock;
