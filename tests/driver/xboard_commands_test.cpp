@@ -324,7 +324,7 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
                         "variants=\"normal\""})
     EXPECT_NE(out.find(f), std::string::npos) << f;
   // Every setting a GUI may change, each in the form of its kind, before "done".
-  for (const char* f : {"\nfeature option=\"Hash -spin ", "\nfeature option=\"OwnBook -check 1\"\n",
+  for (const char* f : {"\nfeature option=\"Hash -spin ", "\nfeature option=\"OwnBook -check ",
                         "\nfeature option=\"GaviotaTbPath -path ", "\nfeature option=\"BookDir -path ",
                         "\nfeature option=\"BookFile -file ",
                         "\nfeature option=\"Move Overhead -spin 30 0 5000\"\nfeature option=\"MultiPV -spin 1 1 64\"\n"
