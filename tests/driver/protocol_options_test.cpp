@@ -50,6 +50,7 @@ TEST(ProtocolOptions, EachKindIsAnnouncedInBothForms) {
       {"BookDir", "option name BookDir type string default .", "feature option=\"BookDir -path .\""},
       {"Clear Hash", "option name Clear Hash type button", "feature option=\"Clear Hash -button\""},
   };
+  use_books = 1;
   for (const auto& c : cases) {
     const ProtocolOption* o = FindProtocolOption(c.name, FOR_UCI);
     ASSERT_NE(o, nullptr) << c.name;
