@@ -1,6 +1,8 @@
 // xboard sessions: up to 40 lines queued as the main loop queues them, then
 // executed in order. Searches are kept to three plies; "quit" (which ends the
-// program by design) and large "hash" requests are left out.
+// program by design), large "hash" and "memory" requests and the options that
+// size the table or name the book folder (where the master book may write its
+// compiled file) are left out.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +15,7 @@
 #include "fuzz_util.h"
 #include "game/game_record.h"
 #include "movegen/position_check.h"
+#include "search/iterate.h"
 #include "search/time_control.h"
 
 namespace {
@@ -42,12 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     line = line.substr(0, std::strlen(line.c_str()));  // a C line ends at its first NUL
     if (line.size() >= (size_t)BUF_SIZE - 1 || line == "quit") continue;
     if (line.compare(0, 4, "hash") == 0) line = "hash 1";
+    if (line.compare(0, 6, "memory") == 0) line = "memory 1";
+    if (line.compare(0, 11, "option Hash") == 0 || line.compare(0, 14, "option BookDir") == 0) continue;
     lines.push_back(line);
   }
 
   ResetInput();
   protocol_version = 1;
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
+  multi_pv = 1;
   KeepSearchesShort();
   ExecuteCommand("new");
   KeepSearchesShort();

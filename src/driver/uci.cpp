@@ -19,6 +19,7 @@
 #include "core/stats.h"
 #include "driver/input.h"
 #include "driver/options.h"
+#include "driver/protocol_options.h"
 #include "game/game_record.h"
 #include "movegen/make.h"
 #include "movegen/position_check.h"
@@ -45,9 +46,11 @@ constexpr int MAX_DEPTH = 59;
 constexpr int OPEN_ENDED = 6000000;
 // Times beyond this (about eleven days) are clipped, so budgets stay in range.
 constexpr long long MAX_MS = 1000000000;
-// The table sizes the engine supports, in megabytes (2^17..2^25 entries of 16 bytes).
-constexpr int MIN_HASH_MB = 2;
-constexpr int MAX_HASH_MB = 512;
+// Progress lines (the root move being searched, a score outside the
+// window) come only after this long, when a GUI has time to show them.
+constexpr long long PROGRESS_AFTER_MS = 1000;
+// The longest mate "go mate" looks for, in moves.
+constexpr long long MAX_MATE_MOVES = 100;
 
 // ---- Position ----------------------------------------------------------
 
@@ -70,7 +73,6 @@ struct SearchState {
   long long node_limit;   // 0 = none
 };
 SearchState search;
-bool ponder_option;
 
 void Info(const std::string& text) { ProtocolLine("info string " + text); }
 
@@ -83,25 +85,6 @@ std::vector<std::string> Words(const std::string& line) {
   std::string w;
   while (in >> w) words.push_back(w);
   return words;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = (char)std::tolower((unsigned char)c);
-  return s;
-}
-
-// A whole decimal number with an optional sign; false for anything else or
-// for more digits than any sensible value has.
-bool ParseNumber(const std::string& text, long long* value) {
-  size_t i = text[0] == '-' || text[0] == '+' ? 1 : 0;
-  if (i == text.size() || text.size() - i > 15) return false;
-  long long v = 0;
-  for (; i < text.size(); i++) {
-    if (!std::isdigit((unsigned char)text[i])) return false;
-    v = v * 10 + (text[i] - '0');
-  }
-  *value = text[0] == '-' ? -v : v;
-  return true;
 }
 
 std::string MoveString(Move m) { return CoordinateText(m); }
@@ -173,20 +156,55 @@ void PollDuringSearch() {
   if (search.node_limit > 0 && TotalNodes() + TotalQNodes() >= search.node_limit) time_budget = -1;
 }
 
+// Nodes, speed, table use and time, as every progress line ends before its variation.
+std::string Counters(long long ms) {
+  long long nodes = TotalNodes() + TotalQNodes();
+  return " nodes " + std::to_string(nodes) + " nps " + std::to_string(ms > 0 ? nodes * 1000 / ms : 0) +
+         " hashfull " + std::to_string(HashFullPermille()) + " time " + std::to_string(ms);
+}
+
+std::string DepthText() { return "info depth " + std::to_string(iteration) + " seldepth " + std::to_string(sel_depth); }
+
 void ReportIteration() {
   long long ms = NowMs() - search.start_ms;
-  long long nodes = TotalNodes() + TotalQNodes();
-  const RootMove& r = root_info.moves[0];
-  std::string line = "info depth " + std::to_string(iteration) + " score " + UciScore(root_score) + " nodes " +
-                     std::to_string(nodes) + " nps " + std::to_string(ms > 0 ? nodes * 1000 / ms : 0) + " time " +
-                     std::to_string(ms);
-  if (r.pv_length > 0) {
-    line += " pv";
-    for (int i = 0; i < r.pv_length; i++) line += " " + MoveString(r.pv[i]);
-  } else if (r.move) {
-    line += " pv " + MoveString(r.move);
+  for (int i = 0; i < RootLines(); i++) {
+    const RootMove& r = root_info.moves[i];
+    std::string line = DepthText();
+    if (multi_pv > 1) line += " multipv " + std::to_string(i + 1);
+    line += " score " + UciScore(r.score) + Counters(ms);
+    if (r.pv_length > 0) {
+      line += " pv";
+      for (int k = 0; k < r.pv_length; k++) line += " " + MoveString(r.pv[k]);
+    } else if (r.move) {
+      line += " pv " + MoveString(r.move);
+    }
+    ProtocolLine(line);
   }
+}
+
+void ReportRootMove(Move m, int number) {
+  if (NowMs() - search.start_ms < PROGRESS_AFTER_MS) return;
+  ProtocolLine("info depth " + std::to_string(iteration) + " currmove " + MoveString(m) + " currmovenumber " +
+               std::to_string(number));
+}
+
+// The first move of an iteration (of a line) fell outside its window and is
+// searched again: its score so far is a bound.
+void ReportBound(Move m, int score, int flag) {
+  long long ms = NowMs() - search.start_ms;
+  if (ms < PROGRESS_AFTER_MS) return;
+  std::string line = DepthText();
+  if (multi_pv > 1) line += " multipv " + std::to_string(root_info.searching + 1);
+  line += " score " + UciScore(score) + (flag == FAIL_HIGH ? " lowerbound" : " upperbound") + Counters(ms) +
+          " pv " + MoveString(m);
   ProtocolLine(line);
+}
+
+void InstallReports() {
+  SetPollHook(PollDuringSearch);
+  SetIterationHook(ReportIteration);
+  SetRootMoveHook(ReportRootMove);
+  SetRootBoundHook(ReportBound);
 }
 
 // ---- Position ------------------------------------------------------------
@@ -278,102 +296,12 @@ void PositionCommand(const std::string& line) {
 
 // ---- Options -------------------------------------------------------------
 
-int HashMegabytes() {
-  int bits = HashTableBits();
-  return bits ? 1 << (bits - 16) : 0;
-}
-
 void SendHandshake() {
   ProtocolLine(std::string("id name Quelm ") + QUELM_VERSION);
   ProtocolLine("id author the Quelm developers");
-  ProtocolLine("option name Hash type spin default " + std::to_string(std::max(MIN_HASH_MB, HashMegabytes())) +
-               " min " + std::to_string(MIN_HASH_MB) + " max " + std::to_string(MAX_HASH_MB));
-  ProtocolLine("option name Threads type spin default " + std::to_string(SearchThreads()) + " min 1 max " +
-               std::to_string(MAX_SEARCH_THREADS));
-  ProtocolLine(std::string("option name Ponder type check default ") + (ponder_option ? "true" : "false"));
-  ProtocolLine(std::string("option name OwnBook type check default ") + (use_books ? "true" : "false"));
-  ProtocolLine("option name GaviotaTbPath type string default " + (tb_dir.empty() ? "<empty>" : tb_dir));
-  ProtocolLine("option name BookDir type string default " + (book_dir.empty() ? "." : book_dir));
-  ProtocolLine("option name BookFile type string default " +
-               (PolyglotBookName().empty() ? "<empty>" : PolyglotBookName()));
-  ProtocolLine("option name Move Overhead type spin default " + std::to_string(move_overhead_ms) + " min " +
-               std::to_string(MOVE_OVERHEAD_MIN) + " max " + std::to_string(MOVE_OVERHEAD_MAX));
+  for (const ProtocolOption& o : ProtocolOptions())
+    if (o.protocols & FOR_UCI) ProtocolLine(UciOptionLine(o));
   ProtocolLine("uciok");
-}
-
-bool ParseCheck(const std::string& value, bool* on) {
-  std::string v = Lower(value);
-  if (v != "true" && v != "false") return false;
-  *on = v == "true";
-  return true;
-}
-
-void SetHash(const std::string& value) {
-  long long mb;
-  if (!ParseNumber(value, &mb) || mb < MIN_HASH_MB || mb > MAX_HASH_MB) {
-    Info("Hash takes megabytes from " + std::to_string(MIN_HASH_MB) + " to " + std::to_string(MAX_HASH_MB) +
-         ", kept at " + std::to_string(HashMegabytes()) + ": " + Excerpt(value, EXCERPT));
-    return;
-  }
-  // The largest table of 2^bits entries that fits in the megabytes given.
-  int bits = MIN_HASH_BITS;
-  while (bits < MAX_HASH_BITS && (1LL << (bits + 1 - 16)) <= mb) bits++;
-  InitHT(bits);
-  if (HashTableBits() != bits)
-    Info("Hash: only " + std::to_string(HashMegabytes()) + " MB could be had");
-  else if (HashMegabytes() != mb)
-    Info("Hash " + std::to_string(mb) + " MB: the table takes " + std::to_string(HashMegabytes()) +
-         " MB (sizes are powers of two)");
-}
-
-void SetMoveOverhead(const std::string& value) {
-  long long ms;
-  if (!ParseNumber(value, &ms) || ms < MOVE_OVERHEAD_MIN || ms > MOVE_OVERHEAD_MAX) {
-    Info("Move Overhead takes milliseconds from " + std::to_string(MOVE_OVERHEAD_MIN) + " to " +
-         std::to_string(MOVE_OVERHEAD_MAX) + ", kept at " + std::to_string(move_overhead_ms) + ": " + Excerpt(value, EXCERPT));
-    return;
-  }
-  move_overhead_ms = (int)ms;
-}
-
-// Runs a start-up step that reports on the console and passes its lines on
-// as "info string".
-template <class F>
-void ReportAsInfo(F step) {
-  std::stringstream found;
-  std::streambuf* old = std::cout.rdbuf(found.rdbuf());
-  step();
-  std::cout.rdbuf(old);
-  std::string text;
-  while (std::getline(found, text))
-    if (!text.empty()) Info(text);
-}
-
-void SetThreads(const std::string& value) {
-  long long n;
-  if (!ParseNumber(value, &n) || n < 1 || n > MAX_SEARCH_THREADS) {
-    Info("Threads takes 1 to " + std::to_string(MAX_SEARCH_THREADS) + ", kept at " + std::to_string(SearchThreads()) +
-         ": " + Excerpt(value, EXCERPT));
-    return;
-  }
-  ReportAsInfo([n] { SetSearchThreads((int)n); });
-  if (n > MachineCores())
-    Info("Threads " + std::to_string(n) + " is more than the " + std::to_string(MachineCores()) +
-         " cores of this machine: the threads take turns on them");
-}
-
-void SetTablebasePath(const std::string& value) {
-  tb_dir = value == "<empty>" ? "" : value;
-  ReportAsInfo([] { InitTB(tb_dir.c_str()); });
-}
-
-void SetBookDir(const std::string& value) {
-  book_dir = value == "<empty>" ? "" : value;
-  ReportAsInfo(OpenBooks);
-}
-
-void SetBookFile(const std::string& value) {
-  ReportAsInfo([&] { OpenPolyglotBook(value == "<empty>" ? "" : value); });
 }
 
 void SetOptionCommand(const std::string& line) {
@@ -394,49 +322,30 @@ void SetOptionCommand(const std::string& line) {
     size_t b = value.find_first_not_of(" \t"), e = value.find_last_not_of(" \t");
     value = b == std::string::npos ? "" : value.substr(b, e - b + 1);
   }
-  std::string key = Lower(name);
-  if (key != "hash" && key != "ponder" && key != "ownbook" && key != "gaviotatbpath" && key != "bookdir" &&
-      key != "bookfile" && key != "move overhead" && key != "threads") {
+  const ProtocolOption* o = FindProtocolOption(name, FOR_UCI);
+  if (!o) {
     Info("unknown option: " + Excerpt(name, EXCERPT));
     return;
   }
-  if (!has_value || value.empty()) {
-    if (key != "gaviotatbpath" && key != "bookdir" && key != "bookfile") {
-      Info("option " + name + " needs a value");
-      return;
-    }
+  if ((o->kind == OPTION_SPIN || o->kind == OPTION_CHECK) && value.empty()) {
+    Info("option " + name + " needs a value");
+    return;
   }
-  bool on;
-  if (key == "hash") {
-    SetHash(value);
-  } else if (key == "move overhead") {
-    SetMoveOverhead(value);
-  } else if (key == "threads") {
-    SetThreads(value);
-  } else if (key == "ponder" || key == "ownbook") {
-    if (!ParseCheck(value, &on)) {
-      Info("option " + name + " takes true or false: " + Excerpt(value, EXCERPT));
-      return;
-    }
-    if (key == "ponder")
-      ponder_option = on;
-    else
-      use_books = on ? 1 : 0;
-  } else if (key == "bookdir") {
-    SetBookDir(value);
-  } else if (key == "bookfile") {
-    SetBookFile(value);
-  } else {
-    SetTablebasePath(value);
+  std::vector<std::string> notes;
+  if (!SetProtocolOption(*o, value, &notes)) {
+    Info(UciBadValue(*o, Excerpt(value, EXCERPT)));
+    return;
   }
+  for (const std::string& n : notes) Info(n);
 }
 
 // ---- Go ------------------------------------------------------------------
 
 struct GoCommand {
   long long wtime = -1, btime = -1, winc = 0, binc = 0, movetime = -1, nodes = 0;
-  int movestogo = 0, depth = 0;
+  int movestogo = 0, depth = 0, mate = 0;
   bool infinite = false, ponder = false;
+  std::vector<std::string> searchmoves;
 };
 
 // Reads "go"'s words; a bad or missing number is reported and its word ignored.
@@ -454,8 +363,7 @@ GoCommand ParseGo(const std::string& line) {
       continue;
     }
     if (k == "searchmoves") {
-      Info("go: searchmoves is not supported, every move is searched");
-      while (i + 1 < w.size() && MoveTextOk(w[i + 1])) i++;
+      while (i + 1 < w.size() && MoveTextOk(w[i + 1])) go.searchmoves.push_back(w[++i]);
       continue;
     }
     static const char* const numeric[] = {"wtime", "btime",    "winc",  "binc", "movestogo",
@@ -478,7 +386,10 @@ GoCommand ParseGo(const std::string& line) {
     }
     i++;
     if (k == "mate") {
-      Info("go: mate is not supported, ignored");
+      if (v < 1)
+        Info("go: mate " + std::to_string(v) + " below 1, ignored");
+      else
+        go.mate = (int)std::min(v, MAX_MATE_MOVES);
     } else if (k == "wtime" || k == "btime") {
       if (v < 0) Info("go: " + k + " " + std::to_string(v) + " below 0, taken as 0");
       (k == "wtime" ? go.wtime : go.btime) = std::min(std::max(v, 0LL), MAX_MS);
@@ -548,6 +459,26 @@ void SendBestMove(Move m, Move ponder, int wtm) {
   ProtocolLine(line);
 }
 
+// The legal moves of a "searchmoves" list; each other one is reported, and a
+// list without a legal move is reported once and leaves every move.
+std::vector<Move> LegalSearchMoves(const std::vector<std::string>& texts, int wtm) {
+  std::vector<Move> moves;
+  std::vector<std::string> illegal;
+  for (const std::string& t : texts) {
+    Move m = FindCoordinateMove(wtm, t.c_str());
+    if (m)
+      moves.push_back(m);
+    else
+      illegal.push_back(t);
+  }
+  if (moves.empty() && !illegal.empty()) {
+    Info("go: searchmoves names no legal move, every move is searched");
+    return moves;
+  }
+  for (const std::string& t : illegal) Info("go: searchmoves " + Excerpt(t, EXCERPT) + " is not legal here, left out");
+  return moves;
+}
+
 void GoCommandRun(const std::string& line) {
   GoCommand go = ParseGo(line);
   if (!have_position) {
@@ -570,7 +501,10 @@ void GoCommandRun(const std::string& line) {
   if (own >= 0) search.budget_ms = ClockBudgetMs(own, inc, go.movestogo, GameLength());
   if (go.movetime >= 0) search.budget_ms = search.budget_ms < 0 ? go.movetime : std::min(search.budget_ms, go.movetime);
   search.node_limit = go.nodes;
-  search.infinite = go.infinite || (search.budget_ms < 0 && go.depth == 0 && go.nodes == 0);
+  // A mate search ends when it has its mate: no analysis that waits for "stop".
+  search.infinite = go.infinite || (search.budget_ms < 0 && go.depth == 0 && go.nodes == 0 && go.mate == 0);
+  search_moves = LegalSearchMoves(go.searchmoves, wtm);
+  mate_goal = go.mate;
   search.pondering = go.ponder;
   search.running = true;
   search.start_ms = NowMs();
@@ -597,6 +531,8 @@ void GoCommandRun(const std::string& line) {
   search.running = false;
   analyze_mode = 0;
   use_books = saved_books;
+  search_moves.clear();
+  mate_goal = 0;
   SendBestMove(m, ponder, wtm);
 }
 
@@ -729,8 +665,7 @@ bool NormalizeFen(const std::string& text, std::string* epd, std::string* why) {
 void RunUci() {
   // From here on a GUI that accepts UCI lines only reads standard output.
   SilenceDiagnostics(true);
-  SetPollHook(PollDuringSearch);
-  SetIterationHook(ReportIteration);
+  InstallReports();
   // What was read beyond the greeting follows the UCI rules.
   SetLineRules(UCI_LINES);
   analyze_mode = 0;
@@ -749,8 +684,7 @@ void RunUci() {
 }
 
 void RunUciText(const std::string& input) {
-  SetPollHook(PollDuringSearch);
-  SetIterationHook(ReportIteration);
+  InstallReports();
   have_position = false;
   setup_needed = false;
   current_base.clear();
@@ -758,6 +692,7 @@ void RunUciText(const std::string& input) {
   side_to_move = 1;
   search = SearchState();
   ponder_option = false;
+  multi_pv = 1;
   analyze_mode = 0;
   search_depth = 0;
   search_time = 0;

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "board/epd.h"
 #include "game/game_record.h"
@@ -12,6 +14,7 @@
 #include "board/move_text.h"
 #include "core/settings.h"
 #include "driver/options.h"
+#include "driver/protocol_options.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
 #include "movegen/position_check.h"
@@ -178,34 +181,28 @@ void NewGame() {
 
 void SendFeatures() {
   std::cout << "feature myname=\"Quelm " << QUELM_VERSION << "\" setboard=1 ping=1 sigint=0 sigterm=0 reuse=1 analyze=1 colors=1"
-               " usermove=0 san=0 time=1 draw=1 smp=1 variants=\"normal\""
+               " usermove=0 san=0 time=1 draw=1 smp=1 memory=1 variants=\"normal\""
             << std::endl;
-  std::cout << "feature option=\"Move Overhead -spin " << move_overhead_ms << " " << MOVE_OVERHEAD_MIN << " "
-            << MOVE_OVERHEAD_MAX << "\"" << std::endl;
+  for (const ProtocolOption& o : ProtocolOptions())
+    if (o.protocols & FOR_XBOARD) std::cout << XboardFeatureLine(o) << std::endl;
   std::cout << "feature done=1" << std::endl;
 }
 
 // "option NAME=VALUE", the GUI's setting of an option announced with the
-// features; other names are ignored like any unknown command.
+// features ("option NAME" presses a button); other names are ignored like any
+// unknown command.
 void SetOption(const char* text) {
   const char* eq = std::strchr(text, '=');
-  if (!eq || std::string(text, eq - text) != "Move Overhead") return;
-  const char* p = eq + 1;
-  long v = 0;
-  bool ok = *p != 0;
-  for (; *p; p++) {
-    if (*p < '0' || *p > '9' || v > MOVE_OVERHEAD_MAX) {
-      ok = false;
-      break;
-    }
-    v = v * 10 + (*p - '0');
-  }
-  if (!ok || v < MOVE_OVERHEAD_MIN || v > MOVE_OVERHEAD_MAX) {
-    std::cout << "Invalid value for Move Overhead (" << MOVE_OVERHEAD_MIN << ".." << MOVE_OVERHEAD_MAX
-              << " milliseconds), kept at " << move_overhead_ms << " : [" << (eq + 1) << "]" << std::endl;
+  std::string name = eq ? std::string(text, eq - text) : std::string(text);
+  const ProtocolOption* o = FindProtocolOption(name, FOR_XBOARD);
+  if (!o || (!eq && o->kind != OPTION_BUTTON)) return;
+  std::string value = eq ? eq + 1 : "";
+  std::vector<std::string> notes;
+  if (!SetProtocolOption(*o, value, &notes)) {
+    std::cout << XboardBadValue(*o, value) << std::endl;
     return;
   }
-  move_overhead_ms = (int)v;
+  for (const std::string& n : notes) std::cout << n << std::endl;
 }
 
 // "cores N": the GUI's limit on the processors the engine may use; the
@@ -388,6 +385,9 @@ void ExecuteCommand(const char* line) {
     SetHashMemory(ReadNumber(line + 4));
   } else if (Prefix(line, "cores")) {
     SetCores(line + 5);
+  } else if (v2 && Prefix(line, "memory")) {
+    // The GUI's share of memory for the engine: its tables are sized to it.
+    SetHashMemory(ReadNumber(line + 6));
   } else if (Prefix(line, "draw")) {
     AnswerDraw();
   } else if (Equal(line, "books on")) {

@@ -118,6 +118,15 @@ void ClearHT() {
   if (hash_table) std::memset(hash_table, 0, TableBytes(HashTableBits()));
 }
 
+int HashFullPermille() {
+  if (!hash_table) return 0;
+  constexpr int SAMPLE = 1000;  // every table has far more entries
+  int age = pos.age & 7, used = 0;
+  for (int i = 0; i < SAMPLE; i++)
+    if (EntryFlag(hash_table[i]) != 0 && EntryAge(hash_table[i]) == age) used++;
+  return used;
+}
+
 void FillEntry(HashEntry* e, uint64_t key, int age, int depth, int flag, Move move, int score) {
   if (depth < 0) depth = 0;
   if (depth > HASH_MAX_DEPTH) depth = HASH_MAX_DEPTH;

@@ -65,5 +65,8 @@ void SetHashAllocLimit(uint64_t bytes);
 uint64_t HashAllocLimit();
 
 void ClearHT();
+// Permille of the table holding results of the current search age, from a
+// sample of its first thousand entries.
+int HashFullPermille();
 int ProbeHT(int alpha, int beta, int depth, int* score, Move* move);
 void StoreHT(int score, int flag, int depth, Move move);

@@ -28,6 +28,11 @@ Move best_move;
 int64_t search_start;
 Move expected_move;
 int iteration_output = ITERATION_DIAGNOSTIC;
+int multi_pv = 1;
+std::vector<Move> search_moves;
+int mate_goal;
+
+int RootLines() { return multi_pv < root_info.n_moves ? multi_pv : root_info.n_moves; }
 
 int StandardScore(int score) {
   if (score >= MATE_BOUND) return 100000 + MateInMoves(score);
@@ -49,9 +54,13 @@ void PrintIteration() {
     for (int i = 0; i < r.pv_length; i++) PrintMove(r.pv[i]);
     std::cout << std::endl;
   } else if (iteration_output == ITERATION_STANDARD) {
-    std::cout << iteration << " " << StandardScore(root_score) << " " << elapsed << " " << TotalNodes() + TotalQNodes();
-    for (int i = 0; i < r.pv_length; i++) std::cout << " " << CoordinateText(r.pv[i]);
-    std::cout << std::endl;
+    // Several lines: one each, best first, as GUIs list them.
+    for (int line = 0; line < RootLines(); line++) {
+      const RootMove& l = root_info.moves[line];
+      std::cout << iteration << " " << StandardScore(l.score) << " " << elapsed << " " << TotalNodes() + TotalQNodes();
+      for (int i = 0; i < l.pv_length; i++) std::cout << " " << CoordinateText(l.pv[i]);
+      std::cout << std::endl;
+    }
   }
   if (!epd_mode && report_open) {
     report << iteration << ".\t" << root_score / 10 << "\t" << seconds << "\t" << TotalNodes() << "\t"
@@ -115,6 +124,30 @@ static void UseDeeperHelperResult() {
     }
 }
 
+// Several lines or a chosen set of moves are an analysis: a book move would
+// be one line of all moves.
+static bool BooksAnswer() { return use_books && multi_pv == 1 && search_moves.empty(); }
+
+static void SearchIteration(int wtm) {
+  if (multi_pv > 1) {
+    MultiLineRootSearch(multi_pv, 100 * iteration, wtm);
+    return;
+  }
+  pv_length[0] = 0;
+  RootSearch(-INF_SCORE, INF_SCORE, 100 * iteration, wtm);
+}
+
+// A mate found ends the deepening once every line shown has one; a mate goal
+// ends it only with a mate that short for the side to move.
+static bool MateEndsSearch() {
+  if (mate_goal > 0) return root_score >= MATE_BOUND && MateInMoves(root_score) <= mate_goal;
+  for (int i = 0; i < RootLines(); i++) {
+    int s = root_info.moves[i].score;
+    if (s > -MATE_BOUND && s < MATE_BOUND) return false;
+  }
+  return true;
+}
+
 Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBudget budget) {
   completed_iteration = 0;
   // Only the kings: nothing to think about.
@@ -130,7 +163,7 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
   expected_move = expected;
   book_move_found = 0;
 
-  if (use_books) {
+  if (BooksAnswer()) {
     Move m = BookMove(wtm);
     if (m) {
       book_move_found = 1;
@@ -142,6 +175,7 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
   ComputePsqScore();
   ClearAllKillers();
   stats.nodes = stats.qnodes = 0;
+  sel_depth = 0;
   ReportPosition();
   best_move = 0;
 
@@ -151,6 +185,7 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
   if (time_budget <= 50 && !budget.fits_clock) time_budget = 20;
 
   BuildRootList(wtm);
+  if (!search_moves.empty()) KeepRootMoves(search_moves.data(), (int)search_moves.size());
   if (root_info.n_moves == 0) {
     ReportNoLegalMove(wtm);
     return 0;
@@ -167,9 +202,8 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
   StartHelpers(wtm);
   iteration = search_depth == 1 ? 1 : 2;
   while (iteration < max_iteration && time_budget >= 1) {
-    pv_length[0] = 0;
     EnterDepth(iteration);
-    RootSearch(-INF_SCORE, INF_SCORE, 100 * iteration, wtm);
+    SearchIteration(wtm);
     LeaveDepth(iteration);
     // A best move that the stopped iteration established still stands, but
     // only a finished iteration is shown with its depth.
@@ -179,11 +213,11 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
     completed_iteration = iteration;
     PrintIteration();
     if (iteration_hook) iteration_hook();
-    if (root_score <= -MATE_BOUND || root_score >= MATE_BOUND) break;
+    if (MateEndsSearch()) break;
     iteration++;
   }
   StopHelpers();
-  if (SearchThreads() > 1) UseDeeperHelperResult();
+  if (SearchThreads() > 1 && multi_pv == 1) UseDeeperHelperResult();
 
   PrintResult(wtm);
   *ponder_move = root_info.moves[0].pv_length >= 2 ? root_info.moves[0].pv[1] : 0;

@@ -1,6 +1,7 @@
 // Iterative deepening: the one entry into the search, and its output.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "board/position.h"
 #include "search/time_control.h"
@@ -39,6 +40,18 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
 void ReportPosition();
 void PrintIteration();
 void PrintResult(int wtm);
+
+// Analysis settings a protocol sets. The number of best lines each
+// iteration finds (1: the plain search); the root moves to search (empty:
+// all); a mate in at most this many moves ends the search once found, and
+// until then no other mate does (0: any mate ends it). With more than one
+// line or a list of moves the books are not asked.
+constexpr int MAX_MULTI_PV = 64;
+extern int multi_pv;
+extern std::vector<Move> search_moves;
+extern int mate_goal;
+// The lines the running or last search shows: multi_pv, at most the root moves.
+int RootLines();
 
 // 1 when the last Think answered from the opening book without searching.
 extern int book_move_found;

@@ -9,6 +9,7 @@
 #include "game/repetition.h"
 #include "search/order.h"
 #include "search/search.h"
+#include "search/threads.h"
 
 PER_THREAD RootInfo root_info;
 
@@ -21,13 +22,20 @@ void BuildRootList(int wtm) {
   for (int i = 0; i < root_info.n_moves; i++) root_info.moves[i].move = moves[i];
 }
 
-void SortRootMoves() {
+namespace {
+
+void (*root_move_hook)(Move, int) = nullptr;
+void (*root_bound_hook)(Move, int, int) = nullptr;
+
+// Sorts the entries after `first` by descending score, stably: the entry at
+// `first` (the best so far) stays in place.
+void SortRootRange(int first) {
   int n = root_info.n_moves;
-  if (n < 3) return;
+  if (n - first < 3) return;
   bool swapped = true;
   while (swapped) {
     swapped = false;
-    for (int i = 1; i + 1 < n; i++) {
+    for (int i = first + 1; i + 1 < n; i++) {
       if (root_info.moves[i].score < root_info.moves[i + 1].score) {
         RootMove t = root_info.moves[i];
         root_info.moves[i] = root_info.moves[i + 1];
@@ -38,13 +46,22 @@ void SortRootMoves() {
   }
 }
 
-void MoveToFront(int move_number) {
+void MoveToPlace(int move_number, int place) {
   if (!(move_number >= 0 && move_number < root_info.n_moves))
     AssertFailed("move_number >= 0 && move_number < n_moves", __FILE__, __LINE__);
   RootMove m = root_info.moves[move_number];
-  std::memmove(&root_info.moves[1], &root_info.moves[0], move_number * sizeof(RootMove));
-  root_info.moves[0] = m;
+  std::memmove(&root_info.moves[place + 1], &root_info.moves[place], (move_number - place) * sizeof(RootMove));
+  root_info.moves[place] = m;
 }
+
+}  // namespace
+
+void SetRootMoveHook(void (*hook)(Move, int)) { root_move_hook = hook; }
+void SetRootBoundHook(void (*hook)(Move, int, int)) { root_bound_hook = hook; }
+
+void SortRootMoves() { SortRootRange(0); }
+
+void MoveToFront(int move_number) { MoveToPlace(move_number, 0); }
 
 void RecordRootMove(int move_number, int score, int depth, int nodes) {
   if (!(move_number >= 0 && move_number < root_info.n_moves))
@@ -59,8 +76,12 @@ void RecordRootMove(int move_number, int score, int depth, int nodes) {
   r.pv_length = n;
 }
 
-int RootSearch(int alpha, int beta, int depth, int wtm) {
-  SortRootMoves();
+namespace {
+
+// The root search over the entries from `first` on, the ones before it being
+// settled lines of a multi-line search; its best move ends at `first`.
+int SearchRootFrom(int first, int alpha, int beta, int depth, int wtm) {
+  SortRootRange(first);
   pv_length[0] = 0;
   SaveState(0);
 
@@ -70,7 +91,7 @@ int RootSearch(int alpha, int beta, int depth, int wtm) {
   if (TimeUp()) return 0;
 
   if (depth > 200) {
-    int s = root_info.moves[0].score;
+    int s = root_info.moves[first].score;
     alpha = s - 250;
     beta = s + 250;
   }
@@ -78,9 +99,12 @@ int RootSearch(int alpha, int beta, int depth, int wtm) {
   bool pending = true;
   Move best_move = 0;
 
-  for (int k = 0; k < root_info.n_moves; k++) {
+  for (int k = first; k < root_info.n_moves; k++) {
     Move m = root_info.moves[k].move;
     root_info.searching = k;
+    // Only the main thread reports; helpers search silently.
+    bool reporting = thread_index == 0;
+    if (root_move_hook && reporting) root_move_hook(m, k + 1);
     PushPosition();
     MakeMove(m, 0, wtm);
     current_line[0] = m;
@@ -90,12 +114,14 @@ int RootSearch(int alpha, int beta, int depth, int wtm) {
     if (time_budget >= 1) {
       if (v <= alpha) {
         if (pending) {
+          if (k == first && root_bound_hook && reporting) root_bound_hook(m, v, FAIL_LOW);
           beta = v;
           alpha = -INF_SCORE;
           first_free[1] = 0;
           v = -Search(-beta, -alpha, depth - 100, 1, 1 - wtm, 1);
         }
       } else if (v >= beta) {
+        if (k == first && root_bound_hook && reporting) root_bound_hook(m, v, FAIL_HIGH);
         alpha = v;
         beta = v + 1500;
         first_free[1] = 0;
@@ -119,7 +145,7 @@ int RootSearch(int alpha, int beta, int depth, int wtm) {
     if (pending) {
       UpdatePv(0, m);
       RecordRootMove(k, v, depth / 100, spent);
-      MoveToFront(k);
+      MoveToPlace(k, first);
       pending = false;
       alpha = v;
       AddHistory(wtm, depth, m);
@@ -132,6 +158,8 @@ int RootSearch(int alpha, int beta, int depth, int wtm) {
     int king = wtm ? pos.w_king_sq : pos.b_king_sq;
     return Attacked(king, 1 - wtm) ? -MATE : 0;
   }
+  // A search that left settled lines out has not found the position's value.
+  if (first > 0) return alpha;
   if (a0 < alpha && alpha < beta) {
     StoreHT(alpha, EXACT, depth, best_move);
     RecordKiller(best_move, 0);
@@ -139,4 +167,40 @@ int RootSearch(int alpha, int beta, int depth, int wtm) {
     StoreHT(alpha, FAIL_LOW, depth, best_move);
   }
   return alpha;
+}
+
+}  // namespace
+
+int RootSearch(int alpha, int beta, int depth, int wtm) { return SearchRootFrom(0, alpha, beta, depth, wtm); }
+
+int MultiLineRootSearch(int lines, int depth, int wtm) {
+  if (lines > root_info.n_moves) lines = root_info.n_moves;
+  int done = 0;
+  for (; done < lines; done++) {
+    pv_length[0] = 0;
+    SearchRootFrom(done, -INF_SCORE, INF_SCORE, depth, wtm);
+    if (time_budget < 1) break;
+  }
+  // A later line may come out better than an earlier one (the table learned
+  // on the way): the finished lines are shown in order of score. A stopped
+  // line keeps its place.
+  for (int i = 1; i < done; i++)
+    for (int j = i; j > 0 && root_info.moves[j - 1].score < root_info.moves[j].score; j--) {
+      RootMove t = root_info.moves[j];
+      root_info.moves[j] = root_info.moves[j - 1];
+      root_info.moves[j - 1] = t;
+    }
+  return root_info.moves[0].score;
+}
+
+int KeepRootMoves(const Move* allowed, int n_allowed) {
+  int kept = 0;
+  for (int i = 0; i < root_info.n_moves; i++)
+    for (int j = 0; j < n_allowed; j++)
+      if (root_info.moves[i].move == allowed[j]) {
+        root_info.moves[kept++] = root_info.moves[i];
+        break;
+      }
+  if (kept > 0) root_info.n_moves = kept;
+  return root_info.n_moves;
 }

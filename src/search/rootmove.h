@@ -29,3 +29,19 @@ void SortRootMoves();
 void MoveToFront(int move_number);
 void RecordRootMove(int move_number, int score, int depth, int nodes);
 int RootSearch(int alpha, int beta, int depth, int wtm);
+
+// Several best lines: entry 0 gets the best move, entry 1 the best of the
+// rest, and so on for `lines` entries, each with its own score and line; the
+// finished ones end in order of score. Returns the score of entry 0.
+int MultiLineRootSearch(int lines, int depth, int wtm);
+
+// Keeps only the root moves that the list names; a list that names none
+// leaves every move. Returns the number of moves kept.
+int KeepRootMoves(const Move* allowed, int n_allowed);
+
+// Progress reports for a protocol: the root move about to be searched (its
+// number counted from 1), and a first move that fell outside the window it
+// was searched with (FAIL_HIGH: the score is a lower bound, FAIL_LOW: an
+// upper bound), before it is searched again.
+void SetRootMoveHook(void (*hook)(Move move, int number));
+void SetRootBoundHook(void (*hook)(Move move, int score, int flag));

@@ -22,6 +22,7 @@ PER_THREAD Move move_stack[MOVE_STACK_SIZE];
 PER_THREAD int move_scores[MOVE_STACK_SIZE];
 PER_THREAD int first_free[PV_ROWS];
 
+PER_THREAD int sel_depth;
 PER_THREAD int time_budget;
 PER_THREAD int64_t last_clock;
 
@@ -56,6 +57,7 @@ static inline bool InCheck(int wtm) { return Attacked(KingSquare(wtm), 1 - wtm);
 
 int Quiesce(int alpha, int beta, int ply, int depth, int wtm) {
   stats.qnodes++;
+  if (ply > sel_depth) sel_depth = ply;
   if (TimeUp()) return 0;
 
   // The row is emptied first so that a parent never copies a stale line.
@@ -218,6 +220,7 @@ void ScoreEvasions(Move* begin, Move* end, int* scores, int wtm, int ply) {
 }  // namespace
 
 int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
+  if (ply > sel_depth) sel_depth = ply;
   // Step 1. Repetition (the row is emptied first so that a parent never copies a stale line).
   pv_length[ply] = 0;
   ply_state[ply].search_flag = 0;

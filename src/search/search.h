@@ -29,6 +29,10 @@ extern PER_THREAD int move_scores[MOVE_STACK_SIZE];
 // First free entry of the move stack for the node at each ply.
 extern PER_THREAD int first_free[PV_ROWS];
 
+// The deepest ply any node of the running search reached, quiescence
+// included; Think resets it.
+extern PER_THREAD int sel_depth;
+
 // Remaining time of the running search in hundredths of a second; below 1 stops it.
 extern PER_THREAD int time_budget;
 extern PER_THREAD int64_t last_clock;

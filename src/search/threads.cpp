@@ -17,6 +17,7 @@
 #include "eval/eval.h"
 #include "eval/pawn_hash.h"
 #include "game/repetition.h"
+#include "search/iterate.h"
 #include "search/order.h"
 #include "search/search.h"
 
@@ -83,6 +84,8 @@ void HelperSearch(Helper* self, int wtm) {
   ClearAllKillers();
   time_budget = INT_MAX;
   BuildRootList(wtm);
+  // The moves the GUI chose are the only ones worth a helper's time too.
+  if (!search_moves.empty()) KeepRootMoves(search_moves.data(), (int)search_moves.size());
   if (root_info.n_moves == 0) return;
   int threads = (int)helpers.size() + 1;
   int depth = 2 + self->index % 2;

@@ -192,6 +192,8 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name BookDir type string default .",
       "option name BookFile type string default <empty>",
       "option name Move Overhead type spin default 30 min 0 max 5000",
+      "option name MultiPV type spin default 1 min 1 max 64",
+      "option name Clear Hash type button",
       "uciok",
       "readyok",
   };
@@ -206,6 +208,8 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
       "setoption name Ponder value true\n"
       "setoption name GaviotaTbPath value /no such dir\n"
       "setoption name move overhead value 250\n"
+      "setoption name multipv value 5\n"
+      "setoption name Clear Hash\n"
       "uci\n");
   // The size actually used, then what the tablebase start-up found.
   std::vector<std::string> info = LinesStarting(out, "info string");
@@ -219,6 +223,7 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
   EXPECT_TRUE(Has(second, "option name OwnBook type check default false")) << second;
   EXPECT_TRUE(Has(second, "option name GaviotaTbPath type string default /no such dir")) << second;
   EXPECT_TRUE(Has(second, "option name Move Overhead type spin default 250 min 0 max 5000")) << second;
+  EXPECT_TRUE(Has(second, "option name MultiPV type spin default 5 min 1 max 64")) << second;
 }
 
 TEST(UciProtocol, PositionsWithAndWithoutMovesAreSearchedForTheRightSide) {
@@ -237,6 +242,9 @@ TEST(UciProtocol, PositionsWithAndWithoutMovesAreSearchedForTheRightSide) {
   std::vector<std::string> info = LinesStarting(out, "info depth");
   ASSERT_EQ(info.size(), 3u) << out;  // depths 2, 3 and 4
   for (const std::string& line : info) {
+    EXPECT_GE(std::stoi(Field(line, "seldepth")), std::stoi(Field(line, "depth"))) << line;
+    EXPECT_FALSE(Field(line, "hashfull").empty()) << line;
+    EXPECT_TRUE(Field(line, "multipv").empty()) << line;  // one line: shown as before
     EXPECT_FALSE(Field(line, "score").empty()) << line;
     EXPECT_FALSE(Field(line, "nodes").empty()) << line;
     EXPECT_FALSE(Field(line, "nps").empty()) << line;
@@ -409,6 +417,10 @@ TEST(UciProtocol, BadInputGetsOneInfoStringAndKeepsTheLastGoodPosition) {
       {"setoption name Move Overhead value -1", "Move Overhead takes milliseconds"},
       {"setoption name Move Overhead value soon", "Move Overhead takes milliseconds"},
       {"setoption name Contempt value 4", "unknown option"},
+      {"setoption name MultiPV value 65", "MultiPV takes lines from 1 to 64, kept at 1"},
+      {"setoption name MultiPV", "needs a value"},
+      {"go depth 3 searchmoves e2e4 a8a2", "names no legal move"},
+      {"go depth 3 searchmoves a1b1 a1b2", "searchmoves a1b1 is not legal here"},
       {"setoption Hash 8", "setoption needs"},
       // A command is a whole word however far along the line it starts:
       // neither of these is "go" or "quit".
@@ -425,7 +437,7 @@ TEST(UciProtocol, BadInputGetsOneInfoStringAndKeepsTheLastGoodPosition) {
 }
 
 TEST(UciProtocol, BadGoNumbersAreReportedAndTheSearchStillAnswers) {
-  const char* gos[] = {"go depth -3 nodes 5000", "go depth x movetime 200", "go nodes 0 depth 3",
+  const char* gos[] = {"go depth -3 nodes 5000", "go depth x movetime 200", "go nodes 0 depth 3", "go mate 0 depth 3",
                        "go movestogo 0 depth 3", "go wtime -20 btime 1000", "go depth 3 sideways"};
   for (const char* go : gos) {
     std::string out = Uci(std::string("position startpos\n") + go + "\n");
@@ -473,6 +485,9 @@ TEST(UciProtocol, BookMovesAreNamedAndOwnBookSwitchesTheBooksOff) {
   std::string with_book = Uci("position startpos\ngo depth 3\n");
   std::string analysis = Uci("position startpos\ngo infinite\n");
   std::string without = Uci("setoption name OwnBook value false\nposition startpos\ngo depth 3\n");
+  // Several lines, or chosen moves, are an analysis: a book move is one line.
+  std::string lines = Uci("setoption name MultiPV value 2\nposition startpos\ngo depth 3\n");
+  std::string chosen = Uci("position startpos\ngo depth 3 searchmoves d2d4 e2e4\n");
   ASSERT_EQ(chdir(here), 0);
 
   EXPECT_EQ(LinesStarting(with_book, "info string"),
@@ -481,7 +496,7 @@ TEST(UciProtocol, BookMovesAreNamedAndOwnBookSwitchesTheBooksOff) {
   EXPECT_EQ(BestMove(with_book), "e2e4");
   EXPECT_TRUE(LinesStarting(with_book, "info depth").empty()) << with_book;
   // An analysis and a search without the books look at the position itself.
-  for (const std::string& out : {analysis, without}) {
+  for (const std::string& out : {analysis, without, lines, chosen}) {
     EXPECT_TRUE(LinesStarting(out, "info string").empty()) << out;
     EXPECT_FALSE(LinesStarting(out, "info depth").empty()) << out;
   }
@@ -517,6 +532,23 @@ int Count(const std::string& text, const std::string& what) {
   int n = 0;
   for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
   return n;
+}
+
+// The "info depth" lines of the deepest iteration.
+std::vector<std::string> DeepestLines(const std::string& out) {
+  std::vector<std::string> info = LinesStarting(out, "info depth"), deepest;
+  std::string depth;
+  for (const std::string& line : info)
+    if (!Has(line, "currmove") && !Has(line, "bound")) depth = Field(line, "depth");
+  for (const std::string& line : info)
+    if (Field(line, "depth") == depth && Has(line, " pv ")) deepest.push_back(line);
+  return deepest;
+}
+
+int Centipawns(const std::string& line) {
+  std::string score = Field(line, "score");
+  int v = std::stoi(score.substr(score.find(' ') + 1));
+  return score.rfind("mate", 0) == 0 ? (v > 0 ? 100000 - v : -100000 - v) : v;
 }
 
 }  // namespace
@@ -573,10 +605,109 @@ TEST(ThreadsUci, ThreadsOptionRangeAndMoreThreadsThanCores) {
       "go depth 5\n");
   std::vector<std::string> info = LinesStarting(out, "info string");
   ASSERT_GE(info.size(), 4u) << out;
-  for (int i = 0; i < 3; i++) EXPECT_TRUE(Has(info[i], "Threads takes 1 to 64, kept at 1")) << info[i];
+  for (int i = 0; i < 3; i++) EXPECT_TRUE(Has(info[i], "Threads takes threads from 1 to 64, kept at 1")) << info[i];
   EXPECT_TRUE(Has(info[3], "Threads 64 is more than the")) << info[3];
   std::string part = UciPart(out);
   std::string second = part.substr(part.find("id name", 1));
   EXPECT_TRUE(Has(second, "option name Threads type spin default 3 min 1 max 64")) << second;
   EXPECT_EQ(BestMove(out).size(), 4u) << out;
+
+TEST(UciAnalysis, SeveralLinesInOrderOfScoreWithTheBestMoveFirst) {
+  struct Case {
+    const char* position;
+    int multipv;
+    size_t lines;  // shown at the deepest iteration
+  } cases[] = {
+      // A quiet middlegame.
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7", 3, 3},
+      // More lines than legal moves: all five.
+      {"position fen 7k/8/8/8/8/8/7P/K7 w - - 0 1", 10, 5},
+  };
+  for (const Case& c : cases) {
+    std::string out = Uci("setoption name MultiPV value " + std::to_string(c.multipv) + "\n" + c.position +
+                          "\ngo depth 6\n");
+    std::vector<std::string> deepest = DeepestLines(out);
+    ASSERT_EQ(deepest.size(), c.lines) << out;
+    for (size_t i = 0; i < deepest.size(); i++) {
+      EXPECT_EQ(Field(deepest[i], "depth"), "6") << deepest[i];
+      EXPECT_EQ(Field(deepest[i], "multipv"), std::to_string(i + 1)) << deepest[i];
+      if (i > 0) {
+        EXPECT_LE(Centipawns(deepest[i]), Centipawns(deepest[i - 1])) << out;
+      }
+      for (size_t j = 0; j < i; j++) EXPECT_NE(Field(deepest[i], "pv"), Field(deepest[j], "pv")) << out;
+    }
+    EXPECT_EQ(BestMove(out), Field(deepest[0], "pv")) << out;
+  }
+  // One legal move: played at once, as with one line.
+  std::string out = Uci(std::string("setoption name MultiPV value 3\n") + ONE_MOVE + "\ngo depth 5\n");
+  EXPECT_EQ(BestMove(out), "a1b2") << out;
+}
+
+TEST(UciAnalysis, OneLineSearchesAsBefore) {
+  // Node counts and variations of the deepest iteration, as the search gave
+  // them before it could show several lines.
+  struct Case {
+    const char* position;
+    const char* nodes;
+    const char* pv;
+  } cases[] = {
+      {"position startpos", "35563", "b1c3 b8c6 g1f3 g8f6 d2d4 d7d5 c1e3"},
+      {"position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7", "185799",
+       "a4c6 d7c6 f3e5 e7d6 e5c4 f6e4 b1c3"},
+      {"position fen r1b2rk1/2q1bppp/p1np1n2/1p2p3/4P3/1BN1BN1P/PPP1QPP1/R4RK1 w - - 0 1", "214529",
+       "a2a4 b5b4 c3d5 f6d5 e4d5 c6a5 f1e1"},
+      {"position fen 8/5pk1/6p1/3P4/2K5/8/5PP1/8 w - - 0 1", "17432", "d5d6 g7f8 f2f4 f8e8 c4d5 f7f5 d5e5"},
+  };
+  for (const Case& c : cases) {
+    std::string out = Uci(std::string("setoption name MultiPV value 1\n") + c.position + "\ngo depth 7\n");
+    std::vector<std::string> deepest = DeepestLines(out);
+    ASSERT_EQ(deepest.size(), 1u) << out;
+    EXPECT_EQ(Field(deepest[0], "nodes"), c.nodes) << c.position;
+    EXPECT_EQ(deepest[0].substr(deepest[0].find(" pv ") + 4), c.pv) << c.position;
+  }
+}
+
+TEST(UciAnalysis, SearchmovesSearchesOnlyTheMovesNamed) {
+  std::string out = Uci("position startpos\ngo depth 5 searchmoves a2a3 h2h3\n");
+  std::string m = BestMove(out);
+  EXPECT_TRUE(m == "a2a3" || m == "h2h3") << out;
+  for (const std::string& line : LinesStarting(out, "info depth")) {
+    std::string first = Field(line, "pv");
+    EXPECT_TRUE(first == "a2a3" || first == "h2h3") << line;
+  }
+  EXPECT_TRUE(LinesStarting(out, "info string").empty()) << out;
+}
+
+TEST(UciAnalysis, GoMateAnswersOnceTheMateIsProven) {
+  EnginePipe engine;
+  engine.Send("uci");
+  engine.Send("position fen r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1");
+  engine.Send("go mate 2");
+  // No "stop": the search ends with its mate.
+  ASSERT_TRUE(engine.WaitFor("bestmove d5f6", 30)) << engine.Output();
+  EXPECT_EQ(Field(DeepestLines(engine.Output()).back(), "score"), "mate 2") << engine.Output();
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(UciAnalysis, LongSearchesShowTheRootMoveAndLinesSurvivePonderhit) {
+  EnginePipe engine;
+  engine.Send("uci");
+  engine.Send("setoption name MultiPV value 2");
+  engine.Send("position startpos moves e2e4 e7e5");
+  engine.Send("go ponder wtime 20000 btime 20000 winc 100 binc 100");
+  ASSERT_TRUE(engine.WaitFor("multipv 2"));
+  // After the first second the root move being searched is named.
+  ASSERT_TRUE(engine.WaitFor(" currmovenumber ", 10)) << engine.Output();
+  engine.Send("ponderhit");
+  ASSERT_TRUE(engine.WaitFor("bestmove "));
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  ExpectOnlyUciLines(engine.Output());
+  std::vector<std::string> cur;
+  for (const std::string& line : LinesStarting(engine.Output(), "info depth"))
+    if (Has(line, "currmove")) cur.push_back(line);
+  ASSERT_FALSE(cur.empty());
+  EXPECT_EQ(Field(cur[0], "currmove").size(), 4u) << cur[0];
+  EXPECT_GE(std::stoi(Field(cur[0], "currmovenumber")), 1) << cur[0];
 }

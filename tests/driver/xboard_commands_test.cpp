@@ -1,5 +1,6 @@
 #include "driver/xboard.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -7,7 +8,9 @@
 #include "core/settings.h"
 #include "driver/input.h"
 #include "driver/options.h"
+#include "eval/pawn_hash.h"
 #include "search/hash.h"
+#include "search/iterate.h"
 #include "search/rootmove.h"
 #include "search/search.h"
 #include "search/threads.h"
@@ -318,10 +321,17 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
   std::string out = Execute("protover 2");
   EXPECT_EQ(protocol_version, 2);
   for (const char* f : {"myname=\"Quelm 1.068\"", "setboard=1", "ping=1", "sigint=0", "sigterm=0", "reuse=1",
-                        "analyze=1", "colors=1", "usermove=0", "san=0", "time=1", "draw=1", "smp=1", "variants=\"normal\""})
+                        "analyze=1", "colors=1", "usermove=0", "san=0", "time=1", "draw=1", "smp=1", "memory=1",
+                        "variants=\"normal\""})
     EXPECT_NE(out.find(f), std::string::npos) << f;
-  EXPECT_NE(out.find("\nfeature option=\"Move Overhead -spin 30 0 5000\"\nfeature done=1\n"), std::string::npos)
-      << out;
+  // Every setting a GUI may change, each in the form of its kind, before "done".
+  for (const char* f : {"\nfeature option=\"Hash -spin ", "\nfeature option=\"Threads -spin 1 1 64\"",
+                        "\nfeature option=\"OwnBook -check ",
+                        "\nfeature option=\"GaviotaTbPath -path ", "\nfeature option=\"BookDir -path ",
+                        "\nfeature option=\"BookFile -file ",
+                        "\nfeature option=\"Move Overhead -spin 30 0 5000\"\nfeature option=\"MultiPV -spin 1 1 64\"\n"
+                        "feature option=\"Clear Hash -button\"\nfeature done=1\n"})
+    EXPECT_NE(out.find(f), std::string::npos) << f << "\n" << out;
   EXPECT_EQ(out.rfind("feature ", 0), 0u);
   EXPECT_EQ(Execute("ping 12"), "pong 12\n");
   protocol_version = 1;
@@ -370,7 +380,7 @@ TEST(Interpreter, MoveOverheadOption) {
       {"option Move Overhead=-5", 100, "Invalid value"},
       {"option Move Overhead=12x", 100, "Invalid value"},
       {"option Move Overhead=", 100, "Invalid value"},
-      {"option Threads=4", 100, ""},        // not ours: ignored like any unknown command
+      {"option Contempt=4", 100, ""},       // not ours: ignored like any unknown command
       {"option Move Overhead", 100, ""},
   };
   for (const auto& c : cases) {
@@ -446,4 +456,80 @@ TEST(Interpreter, NewEndsTheSearchLimitsOfTheLastGame) {
   Execute("st 3");
   Execute("new");
   EXPECT_EQ(search_time, 0);
+}
+
+TEST(Interpreter, OptionsOfEveryKind) {
+  NewGame();
+  protocol_version = 2;
+  const struct {
+    const char* line;
+    const char* printed;  // start of the output, "" for none
+  } cases[] = {
+      {"option MultiPV=3", ""},
+      {"option MultiPV=0", "Invalid value for MultiPV (1..64 lines), kept at 3 : [0]"},
+      {"option OwnBook=0", ""},
+      {"option OwnBook=yes", "Invalid value for OwnBook (1 or 0), kept at 0 : [yes]"},
+      {"option Hash=8", ""},
+      {"option Hash=1", "Invalid value for Hash (2..512 megabytes), kept at 8 : [1]"},
+  };
+  for (const auto& c : cases) {
+    std::string out = Execute(c.line);
+    if (*c.printed)
+      EXPECT_EQ(out.rfind(c.printed, 0), 0u) << c.line << ": " << out;
+    else
+      EXPECT_EQ(out.find("Invalid"), std::string::npos) << c.line << ": " << out;
+  }
+  EXPECT_EQ(multi_pv, 3);
+  EXPECT_EQ(use_books, 0);
+  EXPECT_EQ(HashTableBits(), 19);  // 8 MB of 16-byte entries
+
+  // The button empties the tables that a search filled (a hint is not played,
+  // so its results stay of the current age).
+  Execute("sd 4");
+  Execute("hint");
+  EXPECT_GT(HashFullPermille(), 0);
+  EXPECT_GT(CountPawnEntries(), 0);
+  EXPECT_EQ(Execute("option Clear Hash"), "");
+  EXPECT_EQ(HashFullPermille(), 0);
+  EXPECT_EQ(CountPawnEntries(), 0);
+
+  // "memory" shares the GUI's megabytes between the two tables.
+  Execute("memory 64");
+  EXPECT_EQ(HashTableBits(), 21);
+  CaptureOutput([] { InitHT(17); });
+  multi_pv = 1;
+  use_books = 1;
+  protocol_version = 1;
+}
+
+TEST(Interpreter, ThinkingOutputShowsOneLinePerVariation) {
+  NewGame();
+  protocol_version = 2;
+  Execute("option MultiPV=3");
+  Execute("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+  Execute("sd 4");
+  std::string out = Execute("go");
+  multi_pv = 1;
+  protocol_version = 1;
+  // Depth, score, time, nodes, then the variation: three at each depth, best first.
+  std::vector<std::string> deepest;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("4 ", 0) == 0) deepest.push_back(line);
+  ASSERT_EQ(deepest.size(), 3u) << out;
+  std::vector<int> scores;
+  std::vector<std::string> firsts;
+  for (const std::string& line : deepest) {
+    std::istringstream f(line);
+    int depth, score;
+    long long time, nodes;
+    std::string first;
+    ASSERT_TRUE(f >> depth >> score >> time >> nodes >> first) << line;
+    scores.push_back(score);
+    firsts.push_back(first);
+  }
+  EXPECT_GE(scores[0], scores[1]);
+  EXPECT_GE(scores[1], scores[2]);
+  EXPECT_TRUE(firsts[0] != firsts[1] && firsts[1] != firsts[2] && firsts[0] != firsts[2]) << out;
+  EXPECT_NE(out.find("move " + firsts[0]), std::string::npos) << out;
 }

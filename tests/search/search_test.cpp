@@ -1,13 +1,16 @@
 #include "search/search.h"
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "game/game_record.h"
 #include "core/settings.h"
 #include "eval/eval.h"
 #include "movegen/make.h"
 #include "core/clock.h"
+#include "core/score.h"
 #include "search/iterate.h"
 #include "search/hash.h"
 #include "game/repetition.h"
@@ -303,4 +306,131 @@ TEST_F(SearchTest, AnInterruptedIterationClaimsNoDepth) {
   ConnectLayers();  // the usual poll again
   EXPECT_EQ(CountLines(out, "4.\t"), 1) << out;
   EXPECT_EQ(CountLines(out, "5.\t"), 0) << out;
+}
+
+namespace {
+struct BoundReport {
+  Move move;
+  int score, flag;
+};
+std::vector<BoundReport> bound_reports;
+void RecordBound(Move m, int score, int flag) { bound_reports.push_back({m, score, flag}); }
+}  // namespace
+
+TEST_F(SearchTest, RootWindowFailuresAreReportedAsBounds) {
+  // The hanging queen: the capture first with a previous score of 0 fails
+  // high above 0 + 250; a quiet king move first with 100 fails low.
+  const struct {
+    Move first;
+    int previous;
+    int flag;
+  } cases[] = {
+      {MakeMoveWord(D2, D5, ROOK, QUEEN), 0, FAIL_HIGH},
+      {MakeMoveWord(E1, F1, KING), 100, FAIL_LOW},
+  };
+  SetRootBoundHook(RecordBound);
+  for (const auto& c : cases) {
+    Position("4k3/8/8/3q4/8/8/3R4/4K3 w - -");
+    BuildRootList(WHITE);
+    for (int i = 0; i < root_info.n_moves; i++)
+      if (root_info.moves[i].move == c.first) MoveToFront(i);
+    ASSERT_EQ(root_info.moves[0].move, c.first);
+    root_info.moves[0].score = c.previous;
+    bound_reports.clear();
+    RootSearch(-INF_SCORE, INF_SCORE, 300, WHITE);
+    ASSERT_EQ(bound_reports.size(), 1u) << c.flag;
+    EXPECT_EQ(bound_reports[0].move, c.first);
+    EXPECT_EQ(bound_reports[0].flag, c.flag);
+    if (c.flag == FAIL_HIGH) {
+      EXPECT_GE(bound_reports[0].score, c.previous + 250);
+    } else {
+      EXPECT_LE(bound_reports[0].score, c.previous - 250);
+    }
+  }
+  SetRootBoundHook(nullptr);
+}
+
+TEST_F(SearchTest, SeveralLinesEachTheBestOfTheRest) {
+  struct Case {
+    const char* fen;
+    int lines;
+    Move best;  // 0: any
+  } cases[] = {
+      // Taking the hanging queen is far ahead of every other line.
+      {"4k3/8/8/3q4/8/8/3R4/4K3 w - -", 3, MakeMoveWord(D2, D5, ROOK, QUEEN)},
+      // More lines than moves: all five legal moves, each with its own line.
+      {"7k/8/8/8/8/8/7P/K7 w - -", 64, 0},
+      {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 4, 0},
+  };
+  for (const Case& c : cases) {
+    multi_pv = c.lines;
+    std::string out;
+    Move m = ThinkAt(c.fen, 5, &out);
+    int shown = RootLines();
+    multi_pv = 1;
+    EXPECT_EQ(shown, std::min(c.lines, root_info.n_moves)) << c.fen;
+    EXPECT_EQ(m, root_info.moves[0].move) << c.fen;
+    if (c.best) {
+      EXPECT_EQ(m, c.best) << c.fen;
+      EXPECT_GT(root_info.moves[0].score, root_info.moves[1].score + 5000) << c.fen;
+    }
+    for (int i = 0; i < shown; i++) {
+      const RootMove& r = root_info.moves[i];
+      ASSERT_GT(r.pv_length, 0) << c.fen << " line " << i;
+      EXPECT_EQ(r.pv[0], r.move) << c.fen << " line " << i;
+      EXPECT_EQ(r.depth, 5) << c.fen << " line " << i;
+      if (i > 0) {
+        EXPECT_GE(root_info.moves[i - 1].score, r.score) << c.fen << " line " << i;
+      }
+      for (int j = 0; j < i; j++) EXPECT_NE(root_info.moves[j].move, r.move) << c.fen;
+    }
+  }
+}
+
+TEST_F(SearchTest, ChosenRootMovesOnly) {
+  const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+  Move a3 = MakeMoveWord(A2, A3, PAWN), h3 = MakeMoveWord(H2, H3, PAWN);
+  search_moves = {a3, h3};
+  Move m = ThinkAt(start, 4);
+  search_moves.clear();
+  EXPECT_TRUE(m == a3 || m == h3) << m;
+  EXPECT_EQ(root_info.n_moves, 2);
+  // A list that names no move of the position leaves them all.
+  Position(start);
+  BuildRootList(WHITE);
+  Move other = MakeMoveWord(E7, E5, PAWN);
+  EXPECT_EQ(KeepRootMoves(&other, 1), 20);
+}
+
+TEST_F(SearchTest, AMateGoalEndsTheSearchOnlyWithAMateThatShort) {
+  // Mate in 3 at most; a two-mover.
+  const char* three = "r5rk/5p1p/5R2/4B3/8/8/7P/7K w - -";
+  const struct {
+    const char* fen;
+    int goal;
+    bool stops_early;  // before the depth limit of 9
+  } cases[] = {
+      {three, 0, true},   // any mate ends it
+      {three, 3, true},
+      {three, 2, false},  // a mate in 3 is no answer to "mate in 2"
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", 2, true},
+  };
+  for (const auto& c : cases) {
+    mate_goal = c.goal;
+    ThinkAt(c.fen, 9);
+    mate_goal = 0;
+    EXPECT_GE(root_score, MATE_BOUND) << c.fen << " " << c.goal;
+    EXPECT_EQ(completed_iteration < 9, c.stops_early) << c.fen << " " << c.goal << " " << completed_iteration;
+  }
+  EXPECT_EQ(root_info.moves[0].move, MakeMoveWord(D5, F6, KNIGHT));
+  EXPECT_EQ(MateInMoves(root_score), 2);
+}
+
+TEST_F(SearchTest, SelectiveDepthCountsQuiescenceAndStartsAfresh) {
+  ThinkAt("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 5);
+  int deep = sel_depth;
+  EXPECT_GT(deep, 5);
+  ThinkAt("7k/8/8/8/8/8/7P/K7 w - -", 2);
+  EXPECT_GE(sel_depth, 2);
+  EXPECT_LT(sel_depth, deep);
 }
