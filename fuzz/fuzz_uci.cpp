@@ -1,8 +1,9 @@
 // UCI sessions: the lines of the input run as one session whose input has
 // ended. Every "go" gets a depth and a node limit so searches stay short;
 // "quit" (which ends the program by design), table sizes ("Hash", up to
-// 512 MB cleared per run) and the book folder ("BookDir", where the master
-// book may write its compiled file) are left out. Afterwards the game record
+// 512 MB cleared per run), the book folder ("BookDir", where the master
+// book may write its compiled file) and "Threads" (the threaded search is
+// not repeatable, and has tests of its own under ThreadSanitizer) are left out. Afterwards the game record
 // and the board must agree.
 #include <cctype>
 #include <cstdint>
@@ -18,7 +19,8 @@ namespace {
 
 bool MentionsLeftOutOption(std::string line) {
   for (char& c : line) c = (char)std::tolower((unsigned char)c);
-  return line.find("hash") != std::string::npos || line.find("bookdir") != std::string::npos;
+  return line.find("hash") != std::string::npos || line.find("bookdir") != std::string::npos ||
+         line.find("threads") != std::string::npos;
 }
 
 }  // namespace

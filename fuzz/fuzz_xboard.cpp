@@ -1,8 +1,9 @@
 // xboard sessions: up to 40 lines queued as the main loop queues them, then
 // executed in order. Searches are kept to three plies; "quit" (which ends the
-// program by design), large "hash" and "memory" requests and the options that
+// program by design), large "hash" and "memory" requests, the options that
 // size the table or name the book folder (where the master book may write its
-// compiled file) are left out.
+// compiled file) and the thread count ("cores", "option Threads": the threaded
+// search is not repeatable, and has tests of its own) are left out.
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -46,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (line.size() >= (size_t)BUF_SIZE - 1 || line == "quit") continue;
     if (line.compare(0, 4, "hash") == 0) line = "hash 1";
     if (line.compare(0, 6, "memory") == 0) line = "memory 1";
-    if (line.compare(0, 11, "option Hash") == 0 || line.compare(0, 14, "option BookDir") == 0) continue;
+    if (line.compare(0, 11, "option Hash") == 0 || line.compare(0, 14, "option BookDir") == 0 ||
+        line.compare(0, 14, "option Threads") == 0 || line.compare(0, 5, "cores") == 0)
+      continue;
     lines.push_back(line);
   }
 

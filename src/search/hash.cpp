@@ -118,14 +118,6 @@ void ClearHT() {
   if (hash_table) std::memset(hash_table, 0, TableBytes(HashTableBits()));
 }
 
-int HashFullPermille() {
-  if (!hash_table) return 0;
-  constexpr int SAMPLE = 1000;  // every table has far more entries
-  int age = pos.age & 7, used = 0;
-  for (int i = 0; i < SAMPLE; i++)
-    if (EntryFlag(hash_table[i]) != 0 && EntryAge(hash_table[i]) == age) used++;
-  return used;
-}
 
 void FillEntry(HashEntry* e, uint64_t key, int age, int depth, int flag, Move move, int score) {
   if (depth < 0) depth = 0;
@@ -153,6 +145,17 @@ static void StoreEntry(HashEntry* slot, const HashEntry& e) {
   __atomic_store_n(&slot->word1, e.word1, __ATOMIC_RELAXED);
   __atomic_store_n(&slot->word2, e.word2, __ATOMIC_RELAXED);
   __atomic_store_n(&slot->word3, e.word3, __ATOMIC_RELAXED);
+}
+
+int HashFullPermille() {
+  if (!hash_table) return 0;
+  constexpr int SAMPLE = 1000;  // every table has far more entries
+  int age = pos.age & 7, used = 0;
+  for (int i = 0; i < SAMPLE; i++) {
+    HashEntry e = LoadEntry(&hash_table[i]);  // the helpers may be writing it
+    if (EntryFlag(e) != 0 && EntryAge(e) == age) used++;
+  }
+  return used;
 }
 
 int ProbeHT(int alpha, int beta, int depth, int* score, Move* move) {

@@ -611,6 +611,7 @@ TEST(ThreadsUci, ThreadsOptionRangeAndMoreThreadsThanCores) {
   std::string second = part.substr(part.find("id name", 1));
   EXPECT_TRUE(Has(second, "option name Threads type spin default 3 min 1 max 64")) << second;
   EXPECT_EQ(BestMove(out).size(), 4u) << out;
+}
 
 TEST(UciAnalysis, SeveralLinesInOrderOfScoreWithTheBestMoveFirst) {
   struct Case {
