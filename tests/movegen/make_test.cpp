@@ -213,7 +213,7 @@ TEST_F(MakeTest, GameStateTakesBackMovesMadeAtPlyZero) {
     SaveGameState(n);
     MakeMove(moves[n], 0, wtm);
     flags[n] = ep_capture[0];
-    std::memcpy(&after[n], &pos, sizeof pos);
+    after[n] = pos;
     wtm = 1 - wtm;
   }
   EXPECT_EQ(flags[1], 1);
