@@ -712,3 +712,25 @@ TEST(UciAnalysis, LongSearchesShowTheRootMoveAndLinesSurvivePonderhit) {
   EXPECT_EQ(Field(cur[0], "currmove").size(), 4u) << cur[0];
   EXPECT_GE(std::stoi(Field(cur[0], "currmovenumber")), 1) << cur[0];
 }
+
+// Several lines and a chosen set of moves work the same with helper threads:
+// the lines are the main thread's, and the helpers keep to the chosen moves.
+TEST(ThreadsUci, SeveralLinesAndChosenMovesWithTwoThreads) {
+  std::string out = Uci(
+      "setoption name Threads value 2\nsetoption name MultiPV value 3\n"
+      "position startpos moves e2e4 e7e5 g1f3 b8c6 f1b5 a7a6 b5a4 g8f6 e1g1 f8e7\ngo depth 7\n");
+  std::vector<std::string> deepest = DeepestLines(out);
+  ASSERT_EQ(deepest.size(), 3u) << out;
+  for (size_t i = 0; i < deepest.size(); i++) {
+    EXPECT_EQ(Field(deepest[i], "multipv"), std::to_string(i + 1)) << deepest[i];
+    if (i > 0) EXPECT_LE(Centipawns(deepest[i]), Centipawns(deepest[i - 1])) << out;
+    for (size_t j = 0; j < i; j++) EXPECT_NE(Field(deepest[i], "pv"), Field(deepest[j], "pv")) << out;
+  }
+  EXPECT_EQ(BestMove(out), Field(deepest[0], "pv")) << out;
+
+  for (int round = 0; round < 3; round++) {
+    out = Uci("setoption name Threads value 2\nposition startpos\ngo depth 7 searchmoves a2a3 h2h3\n");
+    std::string move = BestMove(out);
+    EXPECT_TRUE(move == "a2a3" || move == "h2h3") << out;
+  }
+}
