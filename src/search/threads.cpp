@@ -46,6 +46,9 @@ struct SearchStart {
 struct Helper {
   pthread_t thread;
   int index;
+  // The last search handed out when the helper was made: it waits for the
+  // next one, never takes up an old one.
+  int seen_generation;
   std::atomic<int64_t> nodes{0};
   std::atomic<int64_t> qnodes{0};
   // Written under the lock at the end of each finished iteration.
@@ -109,7 +112,7 @@ void* HelperMain(void* arg) {
   Helper* self = static_cast<Helper*>(arg);
   thread_index = self->index;
   UsePawnTable(HELPER_PAWN_SLOTS);
-  int seen_generation = 0;
+  int seen_generation = self->seen_generation;
   int seen_memory = -1;
   std::unique_lock<std::mutex> guard(lock);
   for (;;) {
@@ -178,6 +181,7 @@ void ApplyThreadCount() {
   for (int i = 1; i < wanted; i++) {
     Helper* h = new Helper;
     h->index = i;
+    h->seen_generation = search_generation;
     int error = pthread_create(&h->thread, &attributes, HelperMain, h);
     if (error != 0) {
       std::cout << "Cannot start search thread " << i + 1 << " : " << std::strerror(error) << "; searching with "

@@ -72,6 +72,20 @@ TEST_F(ThreadsSearch, HelpersHaveStoppedWhenTheSearchReturns) {
   }
 }
 
+// Helpers started after earlier searches wait for the next one: none may
+// take up the last search handed out, which nobody would stop or wait for.
+TEST_F(ThreadsSearch, NewHelpersWaitForTheNextSearch) {
+  SetSearchThreads(2);
+  ThinkAt(MIDDLEGAME, 5);
+  SetSearchThreads(3);
+  std::vector<HashEntry> before = TableCopy();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::vector<HashEntry> after = TableCopy();
+  EXPECT_EQ(std::memcmp(before.data(), after.data(), before.size() * sizeof(HashEntry)), 0);
+  // And the next search is answered as usual.
+  EXPECT_TRUE(IsLegalMove(ThinkAt(MIDDLEGAME, 5), WHITE));
+}
+
 TEST_F(ThreadsSearch, BackToOneThreadTheSearchIsTheSameAsBefore) {
   auto nodes_at_depth = [&] {
     ::SetUp(MIDDLEGAME);  // a fresh position forgets the tables and the history
