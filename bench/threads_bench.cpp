@@ -3,7 +3,7 @@
 // by position (and which goes first alternates too), so a machine that slows
 // down during the run charges both alike. Prints each search and the ratio
 // of the totals (several threads / one thread).
-// Usage: threads_bench [depth (default 13)] [threads (default 2)] [rounds (default 1)]
+// Usage: threads_bench [depth (default 13)] [threads (default 2)] [rounds (default 1)] [hash bits (default 22)]
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -48,15 +48,17 @@ int main(int argc, char** argv) {
   int depth = argc > 1 ? std::atoi(argv[1]) : 13;
   int threads = argc > 2 ? std::atoi(argv[2]) : 2;
   int rounds = argc > 3 ? std::atoi(argv[3]) : 1;
-  if (depth < 2 || depth > 60 || threads < 2 || threads > MAX_SEARCH_THREADS || rounds < 1) {
-    std::cerr << "usage: threads_bench [depth 2..60] [threads 2.." << MAX_SEARCH_THREADS << "] [rounds]\n";
+  int hash_bits = argc > 4 ? std::atoi(argv[4]) : 22;
+  if (depth < 2 || depth > 60 || threads < 2 || threads > MAX_SEARCH_THREADS || rounds < 1 || hash_bits < MIN_HASH_BITS ||
+      hash_bits > MAX_HASH_BITS) {
+    std::cerr << "usage: threads_bench [depth 2..60] [threads 2.." << MAX_SEARCH_THREADS << "] [rounds] [hash bits " << MIN_HASH_BITS << ".." << MAX_HASH_BITS << "]\n";
     return 2;
   }
   std::stringstream quiet;
   std::streambuf* saved = std::cout.rdbuf(quiet.rdbuf());
   ConnectLayers();
   InitTables();
-  InitHT(22);
+  InitHT(hash_bits);
   std::cout.rdbuf(saved);
   use_books = 0;
   iteration_output = ITERATION_SILENT;
