@@ -1,7 +1,6 @@
 #include "driver/xboard.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
@@ -209,9 +208,8 @@ void SetOption(const char* text) {
 // search runs that many threads.
 void SetCores(const char* text) {
   while (*text == ' ') text++;
-  char* end = nullptr;
-  long n = std::strtol(text, &end, 10);
-  if (end == text || *end != 0 || n < 1 || n > MAX_SEARCH_THREADS) {
+  long long n;
+  if (!ParseNumber(text, &n) || n < 1 || n > MAX_SEARCH_THREADS) {
     std::cout << "Invalid number of cores (1.." << MAX_SEARCH_THREADS << "), kept at " << SearchThreads() << " : ["
               << text << "]" << std::endl;
     return;

@@ -723,7 +723,9 @@ TEST(ThreadsUci, SeveralLinesAndChosenMovesWithTwoThreads) {
   ASSERT_EQ(deepest.size(), 3u) << out;
   for (size_t i = 0; i < deepest.size(); i++) {
     EXPECT_EQ(Field(deepest[i], "multipv"), std::to_string(i + 1)) << deepest[i];
-    if (i > 0) EXPECT_LE(Centipawns(deepest[i]), Centipawns(deepest[i - 1])) << out;
+    if (i > 0) {
+      EXPECT_LE(Centipawns(deepest[i]), Centipawns(deepest[i - 1])) << out;
+    }
     for (size_t j = 0; j < i; j++) EXPECT_NE(Field(deepest[i], "pv"), Field(deepest[j], "pv")) << out;
   }
   EXPECT_EQ(BestMove(out), Field(deepest[0], "pv")) << out;

@@ -233,6 +233,7 @@ TEST(Interpreter, ModesAndSides) {
   for (const char* line : {"xboard", "accepted setboard", "rejected usermove", "computer", "name Fairy-Max",
                            "rating 2000 1800", "random", "nps 1000", "cores 2", "memory 64", "result 1-0 {x}", "."})
     EXPECT_EQ(Execute(line), "") << line;
+  SetSearchThreads(1);  // "cores 2" is answered silently, but it does take effect
   Execute("new");
   EXPECT_EQ(force_mode, 0);
   EXPECT_EQ(engine_side, 0);
