@@ -34,10 +34,11 @@ static int64_t TimeToDepth(const char* fen, int depth, int threads, int64_t* nod
   SetSearchThreads(threads);
   ReadEpd(fen);
   ClearHT();
-  search_depth = depth;
   Move ponder = 0;
   int64_t start = NowMs();
-  Think(pos.wtm, &ponder, 99, 0, FixedBudget(1000000000));
+  SearchLimits limits;
+  limits.depth = depth;
+  Think(pos.wtm, limits, &ponder);
   int64_t ms = NowMs() - start;
   *nodes = stats.nodes + stats.qnodes;
   std::cout.rdbuf(saved);

@@ -12,6 +12,7 @@
 #include "board/position.h"
 #include "core/settings.h"
 #include "driver/input.h"
+#include "driver/protocol_options.h"
 #include "driver/xboard.h"
 #include "fuzz_util.h"
 #include "game/game_record.h"
@@ -24,10 +25,11 @@ namespace {
 constexpr int MAX_LINES = 40;
 constexpr int FUZZ_DEPTH = 3;
 
-// A fixed depth replaces the clock in every search the interpreter starts.
+// A fixed depth and no clock in every search the interpreter starts.
 void KeepSearchesShort() {
-  search_depth = FUZZ_DEPTH;
-  search_time = 0;
+  sd_depth = FUZZ_DEPTH;
+  st_hundredths = 0;
+  level_given = false;
 }
 
 }  // namespace
@@ -56,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetInput();
   protocol_version = 1;
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
-  multi_pv = 1;
+  multi_pv_option = 1;
   KeepSearchesShort();
   ExecuteCommand("new");
   KeepSearchesShort();

@@ -1,7 +1,5 @@
 #include "core/settings.h"
 
-int search_depth;
-int search_time;
 int use_books;
 int epd_mode;
 int analyze_mode;

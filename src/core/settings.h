@@ -2,10 +2,6 @@
 // command-line options and the xboard interpreter set them.
 #pragma once
 
-// A fixed iteration limit (above 2 it replaces the clock), 0 = none.
-extern int search_depth;
-// A fixed time per move in hundredths of a second, 0 = none.
-extern int search_time;
 // 1 when the opening books are consulted before searching.
 extern int use_books;
 // 1 when the analysis report gets one EPD result line per position.

@@ -24,6 +24,7 @@
 #include "movegen/make.h"
 #include "movegen/position_check.h"
 #include "search/iterate.h"
+#include "search/limits.h"
 #include "search/rootmove.h"
 #include "search/search.h"
 #include "search/time_control.h"
@@ -31,8 +32,6 @@
 namespace {
 
 const std::string ANNOTATOR = std::string("Quelm ") + QUELM_VERSION;
-// Without a depth limit the deepening stops where the engine's always does.
-constexpr int NO_DEPTH_LIMIT = 60;
 // The game record holds this many half-moves; the game is searched backwards
 // through it, so a longer game is annotated up to there.
 constexpr int MAX_PLIES = MAX_GAME_MOVES - 1;
@@ -76,13 +75,19 @@ void SearchPosition(int wtm, const AnnotateSettings& settings, PositionEval* e) 
   }
   recording = e;
   Move ponder;
-  int limit = settings.max_ply > 0 ? std::max(settings.max_ply, 2) + 1 : NO_DEPTH_LIMIT;
+  // Every position is searched, also one with a single legal move.
+  SearchLimits limits;
+  limits.analysis = true;
+  if (settings.max_ply > 0) limits.depth = std::max(settings.max_ply, 2);
   // The time is taken as given, however short: no floor raises it.
-  Think(wtm, &ponder, limit, 0, TimeBudget{settings.max_time, true});
+  limits.time = TimeBudget{settings.max_time, true};
+  Think(wtm, limits, &ponder);
   if (e->depth == 0) {
     // Not even the first iteration fitted the time: it is run to its end, so
     // that every move has an evaluation.
-    Think(wtm, &ponder, 3, 0, FixedBudget(1000000000));
+    limits.depth = 2;
+    limits.time = FixedBudget(OPEN_ENDED);
+    Think(wtm, limits, &ponder);
   }
   recording = nullptr;
 }
@@ -445,25 +450,16 @@ std::string ChartName(const std::string& out_name, int n) {
 }
 
 int AnnotatePgn(const AnnotateSettings& settings) {
-  int saved_books = use_books, saved_analyze = analyze_mode, saved_output = iteration_output;
-  int saved_depth = search_depth, saved_time = search_time;
+  int saved_output = iteration_output;
   bool was_silent = DiagnosticsSilenced();
   // The searches, the move reader and the set-ups talk on standard output;
   // in this mode only the annotator's own lines are wanted there.
   SilenceDiagnostics(true);
-  use_books = 0;        // every position is searched, openings too
-  analyze_mode = 1;     // also a position with a single legal move
   iteration_output = ITERATION_SILENT;
-  search_depth = 0;
-  search_time = 0;
   SetIterationHook(RecordIteration);
   int status = Annotator(settings).Run();
   SetIterationHook(nullptr);
-  use_books = saved_books;
-  analyze_mode = saved_analyze;
   iteration_output = saved_output;
-  search_depth = saved_depth;
-  search_time = saved_time;
   SilenceDiagnostics(was_silent);
   return status;
 }

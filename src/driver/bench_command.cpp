@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "driver/tools.h"
 #include "search/iterate.h"
+#include "search/limits.h"
 #include "search/hash.h"
 #include "search/search.h"
 
@@ -50,9 +51,6 @@ const int BENCH_DEPTH = 8;
 }  // namespace
 
 int RunBench() {
-  int saved_depth = search_depth, saved_books = use_books;
-  search_depth = BENCH_DEPTH;
-  use_books = 0;
   int64_t total = 0;
   int64_t start = NowMs();
   int n = 0;
@@ -61,7 +59,9 @@ int RunBench() {
     ResetGame(pos.wtm);
 
     Move ponder = 0;
-    Think(pos.wtm, &ponder, 60, 0, FixedBudget(1000000000));
+    SearchLimits limits;
+    limits.depth = BENCH_DEPTH;
+    Think(pos.wtm, limits, &ponder);
     int64_t nodes = stats.nodes + stats.qnodes;
     total += nodes;
     std::cout << "Position " << ++n << " : " << nodes << " nodes" << std::endl;
@@ -70,7 +70,5 @@ int RunBench() {
   std::cout << "Nodes searched: " << total << std::endl;
   std::cout << "Time: " << ms << " ms" << std::endl;
   std::cout << "Nodes/second: " << (ms > 0 ? total * 1000 / ms : total) << std::endl;
-  search_depth = saved_depth;
-  use_books = saved_books;
   return 0;
 }

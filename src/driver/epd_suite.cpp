@@ -1,5 +1,6 @@
 #include "driver/epd_suite.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +18,9 @@
 #include "eval/pawn_hash.h"
 #include "game/repetition.h"
 #include "movegen/position_check.h"
+#include "driver/engine_move.h"
 #include "search/iterate.h"
+#include "search/limits.h"
 #include "search/search.h"
 
 namespace {
@@ -243,7 +246,13 @@ void Suite::Analyse(const SuiteLine& line, int number) {
 
   int64_t start = ReadClock();
   Move ponder;
-  Move m = Think(wtm, &ponder, max_ply_, expected, FixedBudget(max_time_));
+  // At most max_ply - 1 iterations; even a position with one legal move is
+  // searched, to report on it.
+  SearchLimits limits;
+  limits.depth = std::max(max_ply_ - 1, 1);
+  limits.time = FixedBudget(max_time_);
+  limits.analysis = true;
+  Move m = BookOrSearch(wtm, limits, &ponder, expected);
 
   if (judged) {
     bool found = best.present ? best.Holds(m) : (m != 0 && !avoid.Holds(m));
@@ -333,8 +342,8 @@ bool FindEpdOperation(const char* line, const char* opcode, std::string* operand
 }
 
 int AnalyseEpd(const char* epd_name, const char* report_name, int max_time, int max_ply, const char* tag) {
+  // The books answer as in analysis: their best move, always the same.
   int saved_analyze_mode = analyze_mode;
-  // Even a position with one legal move is searched, to report on it.
   analyze_mode = 1;
   ClearStats();
   int status = Suite(max_time, max_ply).Run(epd_name, report_name, tag);

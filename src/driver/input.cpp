@@ -336,8 +336,6 @@ void MainLoop() {
   thinking = 0;
   analyze_mode = 0;
   force_mode = 0;
-  search_depth = 0;
-  search_time = 0;
   use_books = 1;
 
   std::cout << "Quelm" << std::endl;

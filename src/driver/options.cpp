@@ -68,8 +68,6 @@ void ResetOptions() {
   chart_mode = 0;
   max_time_given = 0;
   max_ply_given = 0;
-  search_depth = 0;
-  search_time = 0;
   use_books = 1;
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
   threads_option = 1;

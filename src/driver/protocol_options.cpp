@@ -16,6 +16,7 @@
 #include "tablebases/tablebases.h"
 
 bool ponder_option;
+int multi_pv_option = 1;
 
 namespace {
 
@@ -89,8 +90,8 @@ const std::vector<ProtocolOption> options = {
     {"Move Overhead", OPTION_SPIN, FOR_UCI | FOR_XBOARD, MOVE_OVERHEAD_MIN, MOVE_OVERHEAD_MAX, "milliseconds",
      [] { return std::to_string(move_overhead_ms); },
      [](const std::string& v, std::vector<std::string>*) { move_overhead_ms = std::stoi(v); }},
-    {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "lines", [] { return std::to_string(multi_pv); },
-     [](const std::string& v, std::vector<std::string>*) { multi_pv = std::stoi(v); }},
+    {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "lines", [] { return std::to_string(multi_pv_option); },
+     [](const std::string& v, std::vector<std::string>*) { multi_pv_option = std::stoi(v); }},
     {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return std::string(); },
      [](const std::string&, std::vector<std::string>*) {
        ClearHT();

@@ -55,3 +55,5 @@ int HashMegabytes();
 
 // UCI "Ponder": the GUI may send "go ponder".
 extern bool ponder_option;
+// "MultiPV": the best lines each search finds, 1..MAX_MULTI_PV.
+extern int multi_pv_option;

@@ -24,7 +24,9 @@
 #include "movegen/make.h"
 #include "movegen/position_check.h"
 #include "search/hash.h"
+#include "driver/engine_move.h"
 #include "search/iterate.h"
+#include "search/limits.h"
 #include "search/rootmove.h"
 #include "search/search.h"
 #include "search/search_memory.h"
@@ -39,11 +41,6 @@ namespace {
 constexpr size_t MAX_LINE = 1 << 20;
 // Lines kept while a search runs; more than a GUI ever sends at once.
 constexpr size_t MAX_WAITING = 1000;
-// Iterations of the search run from 2 plies to at most 59.
-constexpr int MIN_DEPTH = 2;
-constexpr int MAX_DEPTH = 59;
-// The search's own budget while the driver keeps the clock (hundredths).
-constexpr int OPEN_ENDED = 6000000;
 // Times beyond this (about eleven days) are clipped, so budgets stay in range.
 constexpr long long MAX_MS = 1000000000;
 // Progress lines (the root move being searched, a score outside the
@@ -70,7 +67,8 @@ struct SearchState {
   long long start_ms;
   long long deadline_ms;  // -1 = none
   long long budget_ms;    // from the clocks or movetime; -1 = none
-  long long node_limit;   // 0 = none
+  int lines;              // best lines shown
+  bool quit;              // "quit" came during the search: answer, then end
 };
 SearchState search;
 
@@ -109,11 +107,19 @@ void PonderHit() {
   search.deadline_ms = std::max(search.start_ms + search.budget_ms, now + search.budget_ms / 4);
 }
 
-// Lines that take effect at once while a search runs; the rest wait.
+// Lines that take effect at once while a search runs; the rest wait. A line
+// behind a "position", "go" or "ucinewgame" belongs to the search that one
+// starts, not to the one running now.
 void ServiceImmediate() {
   for (auto it = input_queue.begin(); it != input_queue.end();) {
     std::string w = UciCommandWord(*it);
-    if (w == "quit") std::exit(0);
+    if (w == "position" || w == "go" || w == "ucinewgame") return;
+    if (w == "quit") {
+      // The running search answers first; the main loop then ends the program.
+      search.quit = true;
+      StopSearch();
+      return;
+    }
     if (w == "isready") {
       ProtocolLine("readyok");
     } else if (w == "stop") {
@@ -153,7 +159,6 @@ void PollDuringSearch() {
   if (input_eof && (search.pondering || search.infinite)) StopSearch();
   if (search.stop) time_budget = -1;
   if (search.deadline_ms >= 0 && NowMs() >= search.deadline_ms) time_budget = -1;
-  if (search.node_limit > 0 && TotalNodes() + TotalQNodes() >= search.node_limit) time_budget = -1;
 }
 
 // Nodes, speed, table use and time, as every progress line ends before its variation.
@@ -170,7 +175,7 @@ void ReportIteration() {
   for (int i = 0; i < RootLines(); i++) {
     const RootMove& r = root_info.moves[i];
     std::string line = DepthText();
-    if (multi_pv > 1) line += " multipv " + std::to_string(i + 1);
+    if (search.lines > 1) line += " multipv " + std::to_string(i + 1);
     line += " score " + UciScore(r.score) + Counters(ms);
     if (r.pv_length > 0) {
       line += " pv";
@@ -194,7 +199,7 @@ void ReportBound(Move m, int score, int flag) {
   long long ms = NowMs() - search.start_ms;
   if (ms < PROGRESS_AFTER_MS) return;
   std::string line = DepthText();
-  if (multi_pv > 1) line += " multipv " + std::to_string(root_info.searching + 1);
+  if (search.lines > 1) line += " multipv " + std::to_string(root_info.searching + 1);
   line += " score " + UciScore(score) + (flag == FAIL_HIGH ? " lowerbound" : " upperbound") + Counters(ms) +
           " pv " + MoveString(m);
   ProtocolLine(line);
@@ -209,20 +214,21 @@ void InstallReports() {
 
 // ---- Position ------------------------------------------------------------
 
-// Plays moves[first..] into the game record; an empty text when all were
-// legal, else why not.
-std::string PlayMoves(const std::vector<std::string>& moves, size_t first) {
+// Plays moves[first..] into the game record up to the first illegal one;
+// returns how many of the list stand played (moves.size() when all).
+size_t PlayMoves(const std::vector<std::string>& moves, size_t first) {
   for (size_t i = first; i < moves.size(); i++) {
     Move m = FindCoordinateMove(side_to_move, moves[i].c_str());
-    if (!m) return "illegal move " + moves[i] + " (move " + std::to_string(i + 1) + " of the list)";
+    if (!m) return i;
     // Beyond the record's room the oldest moves are forgotten, as in xboard play.
     PlayGivenMove(m);
     side_to_move = 1 - side_to_move;
   }
-  return "";
+  return moves.size();
 }
 
-std::string SetUpAndPlay(const std::string& base, const std::vector<std::string>& moves) {
+// Sets up the base position; an empty text, or why it cannot be searched.
+std::string SetUp(const std::string& base) {
   if (base == "startpos")
     SetInitialPosition();
   else
@@ -232,7 +238,14 @@ std::string SetUpAndPlay(const std::string& base, const std::vector<std::string>
   position_edited = base != "startpos";
   ResetGame(side_to_move);
   if (const char* problem = PositionProblem(side_to_move)) return std::string("illegal position: ") + problem;
-  return PlayMoves(moves, 0);
+  return "";
+}
+
+// A position line that names no position the engine can set up leaves it
+// without one: a "go" never answers for a position the GUI did not send.
+void RefusePosition(const std::string& why) {
+  Info(why + ", no position: go answers bestmove 0000 until a good one comes");
+  have_position = false;
 }
 
 void PositionCommand(const std::string& line) {
@@ -247,26 +260,29 @@ void PositionCommand(const std::string& line) {
     for (i++; i < w.size() && w[i] != "moves"; i++) text += (text.empty() ? "" : " ") + w[i];
     std::string why;
     if (!NormalizeFen(text, &base, &why)) {
-      Info("bad fen (" + why + "), position unchanged: " + Excerpt(text, EXCERPT));
+      RefusePosition("bad fen (" + why + "): " + Excerpt(text, EXCERPT));
       return;
     }
   } else {
-    Info("position needs startpos or fen: " + Excerpt(line, EXCERPT));
+    RefusePosition("position needs startpos or fen: " + Excerpt(line, EXCERPT));
     return;
   }
   std::vector<std::string> moves;
   if (i < w.size()) {
     if (w[i] != "moves") {
-      Info("position: unexpected word " + Excerpt(w[i], EXCERPT) + ", position unchanged");
+      RefusePosition("position: unexpected word " + Excerpt(w[i], EXCERPT));
       return;
     }
     moves.assign(w.begin() + (long)i + 1, w.end());
   }
+  // A bad move ends the list: the moves before it are played, as far as the
+  // game is known.
+  std::string bad;
   for (size_t k = 0; k < moves.size(); k++) {
     if (!MoveTextOk(moves[k])) {
-      Info("malformed move " + Excerpt(moves[k], EXCERPT) + " (move " + std::to_string(k + 1) +
-           " of the list), position unchanged");
-      return;
+      bad = "malformed move " + Excerpt(moves[k], EXCERPT) + " (move " + std::to_string(k + 1) + " of the list)";
+      moves.resize(k);
+      break;
     }
   }
 
@@ -275,19 +291,18 @@ void PositionCommand(const std::string& line) {
   // search learned about the game stays in its tables.
   bool extends = have_position && !setup_needed && base == current_base && moves.size() >= current_moves.size() &&
                  std::equal(current_moves.begin(), current_moves.end(), moves.begin());
-  std::string problem = extends ? PlayMoves(moves, current_moves.size()) : SetUpAndPlay(base, moves);
-  if (!problem.empty()) {
-    Info(problem + ", position unchanged");
-    // Back to the last good position (known to set up without a problem).
-    if (have_position) {
-      SetUpAndPlay(current_base, current_moves);
-    } else {
-      SetInitialPosition();
-      side_to_move = 1;
-      ResetGame(1);
+  if (!extends) {
+    std::string problem = SetUp(base);
+    if (!problem.empty()) {
+      RefusePosition(problem);
+      return;
     }
-    return;
   }
+  size_t played = PlayMoves(moves, extends ? current_moves.size() : 0);
+  if (played < moves.size() && bad.empty())
+    bad = "illegal move " + moves[played] + " (move " + std::to_string(played + 1) + " of the list)";
+  moves.resize(played);
+  if (!bad.empty()) Info(bad + ", the moves before it are played");
   have_position = true;
   setup_needed = false;
   current_base = base;
@@ -500,40 +515,40 @@ void GoCommandRun(const std::string& line) {
   search.deadline_ms = -1;
   if (own >= 0) search.budget_ms = ClockBudgetMs(own, inc, go.movestogo, GameLength());
   if (go.movetime >= 0) search.budget_ms = search.budget_ms < 0 ? go.movetime : std::min(search.budget_ms, go.movetime);
-  search.node_limit = go.nodes;
   // A mate search ends when it has its mate: no analysis that waits for "stop".
   search.infinite = go.infinite || (search.budget_ms < 0 && go.depth == 0 && go.nodes == 0 && go.mate == 0);
-  search_moves = LegalSearchMoves(go.searchmoves, wtm);
-  mate_goal = go.mate;
   search.pondering = go.ponder;
+  search.lines = multi_pv_option;
   search.running = true;
   search.start_ms = NowMs();
   if (!search.pondering && search.budget_ms >= 0) search.deadline_ms = search.start_ms + search.budget_ms;
 
-  int saved_books = use_books;
+  // The driver keeps the clock and the deadline (a stop that came with the
+  // "go" takes effect at the first poll); the search's own budget only has
+  // to last.
+  SearchLimits limits;
+  if (go.depth > 0) limits.depth = go.depth;
+  limits.nodes = go.nodes;
+  limits.mate = go.mate;
+  limits.moves = LegalSearchMoves(go.searchmoves, wtm);
+  limits.lines = multi_pv_option;
   // Analysis looks at the position itself, not at the book, and searches
   // even a single legal move.
+  limits.analysis = search.infinite;
+  int saved_books = use_books;
   if (search.infinite && !search.pondering) use_books = 0;
-  analyze_mode = search.infinite ? 1 : 0;
-  search_depth = 0;
-  search_time = 0;
-  ServiceImmediate();  // a "stop" or "isready" that came with the "go"
+  ServiceImmediate();  // a "stop", "quit" or "isready" that came with the "go"
 
   Move ponder = 0;
-  int max_iteration = std::max(go.depth ? go.depth : MAX_DEPTH, MIN_DEPTH) + 1;
-  // The driver keeps the deadline (and a stop that came with the "go" takes
-  // effect at the first poll); the search's own budget only has to last.
-  Move m = Think(wtm, &ponder, max_iteration, 0, FixedBudget(OPEN_ENDED));
+  Move m = BookOrSearch(wtm, limits, &ponder);
+  use_books = saved_books;
   // The search may end on its own (a mate found, a single reply, a book
   // move), but a ponder search or an analysis answers only when released.
   while (!search.stop && (search.pondering || search.infinite) && !input_eof) ReadInput(-1);
 
   search.running = false;
-  analyze_mode = 0;
-  use_books = saved_books;
-  search_moves.clear();
-  mate_goal = 0;
   SendBestMove(m, ponder, wtm);
+  if (search.quit) std::exit(0);
 }
 
 // ---- Commands ------------------------------------------------------------
@@ -669,8 +684,6 @@ void RunUci() {
   // What was read beyond the greeting follows the UCI rules.
   SetLineRules(UCI_LINES);
   analyze_mode = 0;
-  search_depth = 0;
-  search_time = 0;
   SendHandshake();
   for (;;) {
     while (!input_queue.empty()) {
@@ -692,10 +705,8 @@ void RunUciText(const std::string& input) {
   side_to_move = 1;
   search = SearchState();
   ponder_option = false;
-  multi_pv = 1;
+  multi_pv_option = 1;
   analyze_mode = 0;
-  search_depth = 0;
-  search_time = 0;
   // All of the input is there and ends after it, as after the last line of a pipe.
   LoadInput(input);
   SetLineRules(UCI_LINES);

@@ -1,5 +1,6 @@
 #include "driver/xboard.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iostream>
@@ -17,7 +18,9 @@
 #include "movegen/attacks.h"
 #include "movegen/make.h"
 #include "movegen/position_check.h"
+#include "driver/engine_move.h"
 #include "search/iterate.h"
+#include "search/limits.h"
 #include "eval/pawn_hash.h"
 #include "search/hash.h"
 #include "search/rootmove.h"
@@ -34,13 +37,12 @@ int level_base;
 double level_increment;
 int post_mode = 1;
 int ponder_enabled;
+int sd_depth;
+int st_hundredths;
+bool level_given;
 
 namespace {
 
-// A budget that no game reaches: ponder and analysis searches end on input.
-constexpr int OPEN_ENDED = 6000000;
-// The deepest "sd" accepted: the iterations of a normal search stop there too.
-constexpr int MAX_SEARCH_DEPTH = 60;
 // Largest value ReadNumber returns; larger numbers are clipped to it.
 constexpr int MAX_NUMBER = 1000000000;
 
@@ -66,12 +68,22 @@ bool SearchablePosition(int wtm) {
   return false;
 }
 
-Move RunThink(TimeBudget budget) {
+// The limits every search of the interpreter shares: the depth of "sd" and
+// the lines of the MultiPV option. Pondering and analysis end on input.
+SearchLimits OpenEndedLimits() {
+  SearchLimits limits;
+  if (sd_depth > 0) limits.depth = sd_depth;
+  limits.lines = multi_pv_option;
+  limits.analysis = analyze_mode != 0;
+  return limits;
+}
+
+Move RunThink(const SearchLimits& limits) {
   Move ponder_move = 0;
   // GUIs that speak protocol 2 read the standard thinking output, and only
   // when asked for it ("post"); the diagnostic line would be misread.
   iteration_output = protocol_version < 2 ? ITERATION_DIAGNOSTIC : post_mode ? ITERATION_STANDARD : ITERATION_SILENT;
-  return Think(game_wtm, &ponder_move, 60, 0, budget);
+  return BookOrSearch(game_wtm, limits, &ponder_move);
 }
 
 void PrintGameResult() {
@@ -97,7 +109,7 @@ void AnalysisSearch() {
   stopped_for_room = 0;
   if (!SearchablePosition(game_wtm)) return;
   thinking = 1;
-  RunThink(FixedBudget(OPEN_ENDED));
+  RunThink(OpenEndedLimits());
   thinking = 0;
   analysis_interrupted = stopped_for_room && analyze_mode;
 }
@@ -109,7 +121,7 @@ void Ponder() {
   PrintBoard();
   thinking = 1;
   pondering = 1;
-  RunThink(FixedBudget(OPEN_ENDED));
+  RunThink(OpenEndedLimits());
   pondering = 0;
   thinking = 0;
 }
@@ -172,9 +184,8 @@ void NewGame() {
   position_edited = 0;
   force_mode = 0;
   ResetGame(1);
-  // The GUI's "new" also ends the limits of the last game.
-  search_depth = 0;
-  search_time = 0;
+  // The GUI's "new" also ends the depth limit of the last game.
+  sd_depth = 0;
   ForgetLastSearch();
 }
 
@@ -330,11 +341,29 @@ void AnswerDraw() {
   std::cout << (drawn ? "I accept" : "I decline") << std::endl;
 }
 
+SearchLimits MoveLimits() {
+  SearchLimits limits = OpenEndedLimits();
+  if (st_hundredths > 0) {
+    // A fixed time a move; a clock that holds less still caps it.
+    limits.time = FixedBudget(st_hundredths);
+    if (level_given) {
+      int own = engine_side ? white_clock : black_clock;
+      int cap = std::max(own - (move_overhead_ms + 9) / 10, 2) / 2;
+      if (cap < st_hundredths) limits.time = TimeBudget{cap, true};
+    }
+  } else if (sd_depth == 0 || level_given) {
+    // A depth limit alone searches to its depth; with a clock the clock
+    // still decides how long.
+    limits.time = SetupTime();
+  }
+  return limits;
+}
+
 bool ReplyMove() {
-  TimeBudget budget = SetupTime();
+  SearchLimits limits = MoveLimits();
   if (!SearchablePosition(game_wtm)) return false;
   thinking = 1;
-  Move m = RunThink(budget);
+  Move m = RunThink(limits);
   thinking = 0;
   if (analyze_mode) return false;
   // "force" under protocol 2 stopped the search: the GUI has taken the move
@@ -360,10 +389,10 @@ bool ReplyMove() {
 }
 
 void ShowHint() {
-  TimeBudget budget = SetupTime();
+  SearchLimits limits = MoveLimits();
   if (!SearchablePosition(game_wtm)) return;
   thinking = 1;
-  Move m = RunThink(budget);
+  Move m = RunThink(limits);
   thinking = 0;
   if (m) std::cout << "Hint: " << CoordinateText(m) << std::endl;
 }
@@ -375,8 +404,7 @@ void ExecuteCommand(const char* line) {
   } else if (Prefix(line, "level")) {
     ParseLevel(line[5] ? line + 6 : line + 5);
     white_clock = black_clock = level_base * 100;
-    search_depth = 0;
-    search_time = 0;
+    level_given = true;
   } else if (Equal(line, "new")) {
     NewGame();
   } else if (Prefix(line, "hash")) {
@@ -397,14 +425,12 @@ void ExecuteCommand(const char* line) {
   } else if (Prefix(line, "sd")) {
     int n = ReadNumber(line + 2);
     std::cout << "search depth mode sd = " << n << std::endl;
-    search_depth = n > MAX_SEARCH_DEPTH ? MAX_SEARCH_DEPTH : n;
-    search_time = 0;
+    sd_depth = n > MAX_DEPTH ? MAX_DEPTH : n;
   } else if (Prefix(line, "st")) {
     int n = ReadNumber(line + 2);
     std::cout << "search time mode st = " << n << std::endl;
-    search_depth = 0;
     // Seconds on the wire, hundredths in the search.
-    search_time = n > MAX_NUMBER / 100 ? MAX_NUMBER : n * 100;
+    st_hundredths = n > MAX_NUMBER / 100 ? MAX_NUMBER : n * 100;
   } else if (Prefix(line, "otim")) {
     (engine_side ? black_clock : white_clock) = ReadClockTime(line + 4);
   } else if (Equal(line, "post")) {

@@ -1,6 +1,7 @@
 // The xboard command interpreter.
 #pragma once
 #include "board/position.h"
+#include "search/limits.h"
 #include "search/time_control.h"
 
 // Interpreter state.
@@ -13,6 +14,11 @@ extern int level_base;        // base time of the last "level", seconds
 extern double level_increment;  // increment of the last "level", seconds (may be fractional)
 extern int post_mode;
 extern int ponder_enabled;
+// "sd": the deepest iteration, 0 = none ("new" ends it). "st": a fixed time
+// a move in hundredths, 0 = none. Neither clears the other or the clock.
+extern int sd_depth;
+extern int st_hundredths;
+extern bool level_given;      // a "level" was received: the clocks are real
 
 // Runs one line of the protocol (without its line end).
 void ExecuteCommand(const char* line);
@@ -27,6 +33,8 @@ bool ReplyMove();
 void ShowHint();
 // The budget of the engine's coming move, from its clock and the game length.
 TimeBudget SetupTime();
+// What the engine's coming move is searched with: "sd", "st", the clock.
+SearchLimits MoveLimits();
 void SendMove(Move m);
 void AnswerDraw();
 // The text after "level": moves per control (0 = the whole game), base

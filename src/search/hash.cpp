@@ -158,7 +158,7 @@ int HashFullPermille() {
   return used;
 }
 
-int ProbeHT(int alpha, int beta, int depth, int* score, Move* move) {
+int ProbeHT(int alpha, int beta, int depth, int ply, int* score, Move* move) {
   stats.hash_probes++;
   *move = 0;
   if (!hash_table) return 0;
@@ -173,7 +173,7 @@ int ProbeHT(int alpha, int beta, int depth, int* score, Move* move) {
   stats.hash_hits++;
   *move = EntryMove(e);
   if (EntryDepth(e) < depth) return 0;
-  int s = EntryScore(e);
+  int s = ScoreFromTable(EntryScore(e), ply);
   switch (EntryFlag(e)) {
     case FAIL_LOW:
       if (s > alpha) return 0;
@@ -192,7 +192,18 @@ int ProbeHT(int alpha, int beta, int depth, int* score, Move* move) {
   return 1;
 }
 
-void StoreHT(int score, int flag, int depth, Move move) {
+Move TableMove() {
+  if (!hash_table) return 0;
+  uint64_t key = pos.hash_key;
+  const HashEntry* bucket = hash_table + 2 * ((uint32_t)key & hash_mask);
+  for (int i = 0; i < 2; i++) {
+    HashEntry e = LoadEntry(&bucket[i]);
+    if (EntryFlag(e) != 0 && EntryMatches(e, key)) return EntryMove(e);
+  }
+  return 0;
+}
+
+void StoreHT(int score, int flag, int depth, int ply, Move move) {
   QUELM_ASSERT(flag == EXACT || flag == FAIL_LOW || flag == FAIL_HIGH);
   if (!hash_table) return;
   uint64_t key = pos.hash_key;
@@ -210,6 +221,6 @@ void StoreHT(int score, int flag, int depth, Move move) {
     target = &bucket[0];
   }
   HashEntry fresh;
-  FillEntry(&fresh, key, age, stored_depth, flag, move, score);
+  FillEntry(&fresh, key, age, stored_depth, flag, move, ScoreToTable(score, ply));
   StoreEntry(target, fresh);
 }

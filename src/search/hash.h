@@ -68,5 +68,19 @@ void ClearHT();
 // Permille of the table holding results of the current search age, from a
 // sample of its first thousand entries.
 int HashFullPermille();
-int ProbeHT(int alpha, int beta, int depth, int* score, Move* move);
-void StoreHT(int score, int flag, int depth, Move move);
+// Mate scores count plies from the root of the search; in the table they
+// count from the stored node, so that an entry found at another ply (a
+// transposition, another thread's entry, the next search) shows the mate's
+// true distance. ply is the node's distance from the root.
+int ProbeHT(int alpha, int beta, int depth, int ply, int* score, Move* move);
+void StoreHT(int score, int flag, int depth, int ply, Move move);
+// The move the table holds for the current position, 0 when none; not
+// counted as a probe of the search.
+Move TableMove();
+// The conversions between the two counts.
+inline int ScoreToTable(int score, int ply) {
+  return score >= MATE_BOUND ? score + 10 * ply : score <= -MATE_BOUND ? score - 10 * ply : score;
+}
+inline int ScoreFromTable(int score, int ply) {
+  return score >= MATE_BOUND ? score - 10 * ply : score <= -MATE_BOUND ? score + 10 * ply : score;
+}

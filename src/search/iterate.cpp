@@ -4,12 +4,13 @@
 
 #include "board/epd.h"
 #include "game/game_record.h"
-#include "book/book.h"
 #include "board/move_text.h"
 #include "core/clock.h"
 #include "core/report.h"
 #include "core/score.h"
 #include "core/settings.h"
+#include "movegen/make.h"
+#include "movegen/movegen.h"
 #include "game/notation.h"
 #include "eval/psq.h"
 #include "movegen/attacks.h"
@@ -28,11 +29,10 @@ Move best_move;
 int64_t search_start;
 Move expected_move;
 int iteration_output = ITERATION_DIAGNOSTIC;
-int multi_pv = 1;
-std::vector<Move> search_moves;
-int mate_goal;
+// The lines the running search shows.
+static int shown_lines = 1;
 
-int RootLines() { return multi_pv < root_info.n_moves ? multi_pv : root_info.n_moves; }
+int RootLines() { return shown_lines < root_info.n_moves ? shown_lines : root_info.n_moves; }
 
 int StandardScore(int score) {
   if (score >= MATE_BOUND) return 100000 + MateInMoves(score);
@@ -85,8 +85,6 @@ void PrintResult(int wtm) {
   std::cout << "Time to analyse position : " << t << " seconds" << std::endl;
 }
 
-int book_move_found;
-
 static void (*iteration_hook)() = nullptr;
 
 void SetIterationHook(void (*hook)()) { iteration_hook = hook; }
@@ -107,16 +105,19 @@ static void ReportNoLegalMove(int wtm) {
   }
 }
 
+static void ExtendLine(RootMove* r, int wtm);
+
 // A helper that finished a deeper iteration than the main thread knows the
 // better move; the depth reported stays the main thread's. A mate the main
 // thread proved stands.
-static void UseDeeperHelperResult() {
+static void UseDeeperHelperResult(int wtm) {
   RootMove deeper;
   int depth = DeepestHelperResult(&deeper);
   if (depth <= completed_iteration || root_score >= MATE_BOUND) return;
   for (int k = 0; k < root_info.n_moves; k++)
     if (root_info.moves[k].move == deeper.move) {
       root_info.moves[k] = deeper;
+      ExtendLine(&root_info.moves[k], wtm);
       MoveToFront(k);
       root_score = deeper.score;
       best_move = deeper.move;
@@ -124,13 +125,9 @@ static void UseDeeperHelperResult() {
     }
 }
 
-// Several lines or a chosen set of moves are an analysis: a book move would
-// be one line of all moves.
-static bool BooksAnswer() { return use_books && multi_pv == 1 && search_moves.empty(); }
-
-static void SearchIteration(int wtm) {
-  if (multi_pv > 1) {
-    MultiLineRootSearch(multi_pv, 100 * iteration, wtm);
+static void SearchIteration(int wtm, int lines) {
+  if (lines > 1) {
+    MultiLineRootSearch(lines, 100 * iteration, wtm);
     return;
   }
   pv_length[0] = 0;
@@ -139,7 +136,7 @@ static void SearchIteration(int wtm) {
 
 // A mate found ends the deepening once every line shown has one; a mate goal
 // ends it only with a mate that short for the side to move.
-static bool MateEndsSearch() {
+static bool MateEndsSearch(int mate_goal) {
   if (mate_goal > 0) return root_score >= MATE_BOUND && MateInMoves(root_score) <= mate_goal;
   for (int i = 0; i < RootLines(); i++) {
     int s = root_info.moves[i].score;
@@ -148,8 +145,61 @@ static bool MateEndsSearch() {
   return true;
 }
 
-Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBudget budget) {
+// Lines end early where the search took a result from the table or from a
+// helper. They go on along the table's moves, each checked for legality,
+// until the table has none, the position repeats or the line is full.
+static void ExtendLine(RootMove* r, int wtm) {
+  if (r->pv_length < 1) return;
+  uint64_t seen[ROOT_PV_SIZE + 1];
+  int n = 0, side = wtm;
+  seen[0] = pos.hash_key;
+  for (; n < r->pv_length && n < MAX_SEARCH_PLY; n++) {
+    if (!IsLegalMove(r->pv[n], side)) break;  // a stale line is cut, never shown
+    SaveState(n);
+    MakeMove(r->pv[n], n, side);
+    side = 1 - side;
+    seen[n + 1] = pos.hash_key;
+  }
+  r->pv_length = n;
+  while (n < ROOT_PV_SIZE - 1 && n < MAX_SEARCH_PLY) {
+    Move m = TableMove();
+    if (!m || !IsLegalMove(m, side)) break;
+    SaveState(n);
+    MakeMove(m, n, side);
+    bool repeated = false;
+    for (int k = n - 1; k >= 0 && !repeated; k -= 2) repeated = seen[k] == pos.hash_key;
+    UnmakeMove(m, n, side);
+    if (repeated) break;
+    SaveState(n);
+    MakeMove(m, n, side);
+    r->pv[n++] = m;
+    side = 1 - side;
+    seen[n] = pos.hash_key;
+  }
+  r->pv_length = n;
+  while (n > 0) {
+    n--;
+    side = 1 - side;
+    UnmakeMove(r->pv[n], n, side);
+  }
+}
+
+// The reply to expect after the best move: the line's second move, else
+// any legal reply, so that a GUI can always ponder.
+static Move PonderMove(const RootMove& r, int wtm) {
+  if (r.pv_length >= 2) return r.pv[1];
+  if (!r.move) return 0;
+  SaveState(0);
+  MakeMove(r.move, 0, wtm);
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, 1 - wtm);
+  UnmakeMove(r.move, 0, wtm);
+  return end > list ? list[0] : 0;
+}
+
+Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected) {
   completed_iteration = 0;
+  *ponder_move = 0;
   // Only the kings: nothing to think about.
   if (PopCount(pos.occupied) <= 2) return 0;
   // A position where the side to move could take the king cannot be searched.
@@ -159,17 +209,7 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
   }
   ClearCounterMoves();
   std::cout << "epd diagram : " << WriteEpd() << std::endl;
-  *ponder_move = 0;
   expected_move = expected;
-  book_move_found = 0;
-
-  if (BooksAnswer()) {
-    Move m = BookMove(wtm);
-    if (m) {
-      book_move_found = 1;
-      return m;
-    }
-  }
 
   PrepareEval();
   ComputePsqScore();
@@ -179,31 +219,32 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
   ReportPosition();
   best_move = 0;
 
-  search_start = last_clock = ReadClock();
-  time_budget = budget.hundredths;
+  int budget = limits.time.hundredths;
   // A budget made from the clock already fits it; the floor is for the rest.
-  if (time_budget <= 50 && !budget.fits_clock) time_budget = 20;
+  if (budget <= 50 && !limits.time.fits_clock) budget = 20;
+  search_start = ReadClock();
+  StartSearchClock(budget, limits.nodes);
 
   BuildRootList(wtm);
-  if (!search_moves.empty()) KeepRootMoves(search_moves.data(), (int)search_moves.size());
+  int legal_moves = root_info.n_moves;
+  if (!limits.moves.empty()) KeepRootMoves(limits.moves.data(), (int)limits.moves.size());
   if (root_info.n_moves == 0) {
     ReportNoLegalMove(wtm);
     return 0;
   }
-  if (root_info.n_moves == 1 && !analyze_mode) return root_info.moves[0].move;
+  // Only a position with one legal move goes unsearched: a chosen move is
+  // searched for its score.
+  if (legal_moves == 1 && !limits.analysis) return root_info.moves[0].move;
 
-  // A depth limit of n searches n plies: the last iteration is n.
-  if (search_depth > 0) {
-    max_iteration = search_depth + 1;
-    time_budget = 1000000000;
-  }
-  if (search_time != 0) time_budget = search_time;
+  shown_lines = limits.lines < 1 ? 1 : limits.lines;
+  int last = limits.depth < 1 ? 1 : limits.depth > MAX_DEPTH ? MAX_DEPTH : limits.depth;
+  if (limits.mate > 0) last = std::min(last, 2 * limits.mate - 1 + MATE_GOAL_EXTRA_PLIES);
 
-  StartHelpers(wtm);
-  iteration = search_depth == 1 ? 1 : 2;
-  while (iteration < max_iteration && time_budget >= 1) {
+  StartHelpers(wtm, limits.moves);
+  iteration = last == 1 ? 1 : 2;
+  while (iteration <= last && time_budget >= 1) {
     EnterDepth(iteration);
-    SearchIteration(wtm);
+    SearchIteration(wtm, shown_lines);
     LeaveDepth(iteration);
     // A best move that the stopped iteration established still stands, but
     // only a finished iteration is shown with its depth.
@@ -211,16 +252,17 @@ Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBud
     best_move = root_info.moves[0].move;
     if (time_budget < 1) break;
     completed_iteration = iteration;
+    for (int i = 0; i < RootLines(); i++) ExtendLine(&root_info.moves[i], wtm);
     PrintIteration();
     if (iteration_hook) iteration_hook();
-    if (MateEndsSearch()) break;
+    if (MateEndsSearch(limits.mate)) break;
     iteration++;
   }
   StopHelpers();
-  if (SearchThreads() > 1 && multi_pv == 1) UseDeeperHelperResult();
+  if (SearchThreads() > 1 && shown_lines == 1) UseDeeperHelperResult(wtm);
 
   PrintResult(wtm);
-  *ponder_move = root_info.moves[0].pv_length >= 2 ? root_info.moves[0].pv[1] : 0;
+  *ponder_move = PonderMove(root_info.moves[0], wtm);
   if (best_move == 0) std::cout << "Problem : zero time !" << std::endl;
   return best_move;
 }

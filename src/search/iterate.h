@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "search/limits.h"
 #include "search/time_control.h"
 
 extern int iteration;
@@ -32,29 +33,20 @@ extern int iteration_output;
 // or +-(100000 + moves) for a mate found.
 int StandardScore(int score);
 
-// Thinks about the current position for side wtm within the budget; returns
-// the move to play or 0.
-Move Think(int wtm, Move* ponder_move, int max_iteration, Move expected, TimeBudget budget);
+// Searches the current position for side wtm within the limits; returns the
+// move to play or 0, and in ponder_move the expected reply (0 when the
+// position after the move has none). expected is the move a test suite
+// names, for its report.
+Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected = 0);
 
 // Writes the position to the verbose analysis report, when there is one.
 void ReportPosition();
 void PrintIteration();
 void PrintResult(int wtm);
 
-// Analysis settings a protocol sets. The number of best lines each
-// iteration finds (1: the plain search); the root moves to search (empty:
-// all); a mate in at most this many moves ends the search once found, and
-// until then no other mate does (0: any mate ends it). With more than one
-// line or a list of moves the books are not asked.
-constexpr int MAX_MULTI_PV = 64;
-extern int multi_pv;
-extern std::vector<Move> search_moves;
-extern int mate_goal;
-// The lines the running or last search shows: multi_pv, at most the root moves.
+// The lines the running or last search shows: the lines asked for, at most
+// the root moves.
 int RootLines();
-
-// 1 when the last Think answered from the opening book without searching.
-extern int book_move_found;
 
 // Called after every iteration's line, with iteration, root_score and
 // root_info holding its results; a protocol driver installs its own report.

@@ -161,10 +161,10 @@ int SearchRootFrom(int first, int alpha, int beta, int depth, int wtm) {
   // A search that left settled lines out has not found the position's value.
   if (first > 0) return alpha;
   if (a0 < alpha && alpha < beta) {
-    StoreHT(alpha, EXACT, depth, best_move);
+    StoreHT(alpha, EXACT, depth, 0, best_move);
     RecordKiller(best_move, 0);
   } else {
-    StoreHT(alpha, FAIL_LOW, depth, best_move);
+    StoreHT(alpha, FAIL_LOW, depth, 0, best_move);
   }
   return alpha;
 }

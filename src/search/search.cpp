@@ -27,6 +27,14 @@ PER_THREAD int time_budget;
 PER_THREAD int64_t last_clock;
 
 static void (*poll_hook)() = nullptr;
+// Nodes of all threads after which the running search stops; 0 = no limit.
+static int64_t node_limit;
+
+void StartSearchClock(int hundredths, int64_t nodes) {
+  last_clock = ReadClock();
+  time_budget = hundredths;
+  node_limit = nodes;
+}
 
 void SetPollHook(void (*hook)()) { poll_hook = hook; }
 
@@ -37,6 +45,7 @@ bool TimeUp() {
     int64_t now = ReadClock();
     time_budget -= (int)(now - last_clock);
     last_clock = now;
+    if (node_limit > 0 && TotalNodes() + TotalQNodes() >= node_limit) time_budget = -1;
     if (time_budget < 1) return true;
     if (poll_hook) poll_hook();
   }
@@ -191,7 +200,7 @@ struct Node {
       // cutoff built on it is stored.
       ply_state[ply].search_flag = ply_state[ply + 1].search_flag;
       if (v >= beta) {
-        if (ply_state[ply + 1].search_flag == 0) StoreHT(v, FAIL_HIGH, depth, m);
+        if (ply_state[ply + 1].search_flag == 0) StoreHT(v, FAIL_HIGH, depth, ply, m);
         RecordCounterMove(current_line[ply - 1], m, wtm, depth);
         return TRY_CUTOFF;
       }
@@ -254,7 +263,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
 
   // Step 7. Transposition table.
   Move hm = 0;
-  if (ProbeHT(alpha, beta, depth, &s, &hm)) return s == -MATE ? -(MATE - 10 * ply) : s;
+  if (ProbeHT(alpha, beta, depth, ply, &s, &hm)) return s;
 
   Node node;
   node.alpha = alpha;
@@ -278,7 +287,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     pos.ep_square = ep;
     if (time_budget < 1) return 0;
     if (v >= beta) {
-      StoreHT(beta, FAIL_HIGH, depth, 0);
+      StoreHT(beta, FAIL_HIGH, depth, ply, 0);
       return beta;
     }
     if (v <= -MATE_BOUND) depth += MATE_THREAT_EXTENSION;
@@ -384,11 +393,11 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
 
     // Steps 12.8 - 12.9. Store the result.
     if (node.best > alpha) {
-      StoreHT(node.best, EXACT, depth, node.best_move);
+      StoreHT(node.best, EXACT, depth, ply, node.best_move);
       RecordKiller(node.best_move, ply);
       AddHistory(wtm, depth, node.best_move);
     } else {
-      StoreHT(node.best, FAIL_LOW, depth, node.best_move);
+      StoreHT(node.best, FAIL_LOW, depth, ply, node.best_move);
     }
     RecordCounterMove(current_line[ply - 1], 0, wtm, depth);
     return node.best;
@@ -418,7 +427,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       return beta;
     }
   }
-  StoreHT(node.best, node.best > alpha ? EXACT : FAIL_LOW, depth, node.best_move);
+  StoreHT(node.best, node.best > alpha ? EXACT : FAIL_LOW, depth, ply, node.best_move);
   RecordCounterMove(current_line[ply - 1], 0, wtm, depth);
   return node.best;
 }

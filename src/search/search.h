@@ -37,6 +37,10 @@ extern PER_THREAD int sel_depth;
 extern PER_THREAD int time_budget;
 extern PER_THREAD int64_t last_clock;
 
+// Starts the running search's clock with its budget (hundredths of a second)
+// and its node limit (all threads; 0 = none).
+void StartSearchClock(int hundredths, int64_t nodes);
+
 // Every 2048 nodes: charge the elapsed time and poll the input. True when the
 // search must stop.
 bool TimeUp();

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "core/exit_order.h"
 #include "core/score.h"
 #include "core/stats.h"
 #include "eval/eval.h"
@@ -41,6 +42,7 @@ struct SearchStart {
   int lazy_margin;
   int wtm;
   int memory_generation;
+  std::vector<Move> root_moves;  // empty: all
 };
 
 struct Helper {
@@ -71,7 +73,6 @@ std::atomic<int> at_depth[MAX_SEARCH_PLY + 2];
 int wanted = 1;
 bool searching = false;
 int memory_generation = 0;
-bool exit_handler_set = false;
 
 int ThreadsBusyAt(int depth) {
   if (depth < 0 || depth >= MAX_SEARCH_PLY + 2) return 0;
@@ -81,14 +82,14 @@ int ThreadsBusyAt(int depth) {
 // The helper's own iterative deepening. It may skip depths that enough other
 // threads are already searching; its results matter only through the shared
 // table and, at the end, through its deepest finished iteration.
-void HelperSearch(Helper* self, int wtm) {
+void HelperSearch(Helper* self, int wtm, const std::vector<Move>& root_moves) {
   ClearStats();
   ClearCounterMoves();
   ClearAllKillers();
   time_budget = INT_MAX;
   BuildRootList(wtm);
   // The moves the GUI chose are the only ones worth a helper's time too.
-  if (!search_moves.empty()) KeepRootMoves(search_moves.data(), (int)search_moves.size());
+  if (!root_moves.empty()) KeepRootMoves(root_moves.data(), (int)root_moves.size());
   if (root_info.n_moves == 0) return;
   int threads = (int)helpers.size() + 1;
   int depth = 2 + self->index % 2;
@@ -123,6 +124,7 @@ void* HelperMain(void* arg) {
     std::memcpy(hash_list, start.repetitions, sizeof hash_list);
     lazy_margin = start.lazy_margin;
     int wtm = start.wtm;
+    std::vector<Move> root_moves = start.root_moves;
     if (start.memory_generation != seen_memory) {
       seen_memory = start.memory_generation;
       ClearPawnHash();
@@ -131,7 +133,7 @@ void* HelperMain(void* arg) {
       AgeHistory();
     }
     guard.unlock();
-    HelperSearch(self, wtm);
+    HelperSearch(self, wtm, root_moves);
     self->nodes.store(stats.nodes, std::memory_order_relaxed);
     self->qnodes.store(stats.qnodes, std::memory_order_relaxed);
     guard.lock();
@@ -170,10 +172,7 @@ void EndHelpersAtExit() {
 void ApplyThreadCount() {
   if ((int)helpers.size() == wanted - 1) return;
   EndHelpers();
-  if (!exit_handler_set) {
-    std::atexit(EndHelpersAtExit);
-    exit_handler_set = true;
-  }
+  RunAtExit(EXIT_STOP_THREADS, EndHelpersAtExit);
   helpers_owner = getpid();
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
@@ -211,7 +210,7 @@ int MachineCores() {
 
 void ForgetHelperMemory() { memory_generation++; }
 
-void StartHelpers(int wtm) {
+void StartHelpers(int wtm, const std::vector<Move>& root_moves) {
   ApplyThreadCount();
   searching = true;
   for (auto& d : at_depth) d.store(0, std::memory_order_relaxed);
@@ -223,6 +222,7 @@ void StartHelpers(int wtm) {
     start.lazy_margin = lazy_margin;
     start.wtm = wtm;
     start.memory_generation = memory_generation;
+    start.root_moves = root_moves;
     for (Helper* h : helpers) {
       h->nodes = 0;
       h->qnodes = 0;

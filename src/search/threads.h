@@ -3,6 +3,7 @@
 // keeps the clock, reads the input, prints and decides the move.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "core/per_thread.h"
 #include "search/rootmove.h"
@@ -23,9 +24,10 @@ int SearchThreads();
 int MachineCores();
 
 // Think calls these around its iterations. StartHelpers sets every helper
-// searching the current position for side wtm; StopHelpers tells them to
+// searching the current position for side wtm, among the root moves given
+// (empty: all); StopHelpers tells them to
 // stop, waits until all have, and adds their node counts to stats.
-void StartHelpers(int wtm);
+void StartHelpers(int wtm, const std::vector<Move>& root_moves);
 void StopHelpers();
 
 // Iterative deepening marks the depth each thread is busy with, so that the

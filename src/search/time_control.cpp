@@ -9,7 +9,7 @@ namespace {
 
 // The rule counts in ticks: hundredths for xboard, milliseconds for UCI.
 // Its constants are in seconds.
-constexpr double RESERVE_SECONDS = 5;   // kept back while more than this is left
+constexpr double RESERVE_SECONDS = 5;   // kept back without an increment
 constexpr double FLOOR_SECONDS = 0.2;   // a budget below this is raised to it ...
 constexpr int FLOOR_SHARE = 16;         // ... while FLOOR * FLOOR_SHARE is left
 // The part of each increment spent on the move it comes with. The rest, and
@@ -39,7 +39,10 @@ long long BudgetTicks(long long left, int ticks_per_second, double increment, in
     // With a time control of so many moves the moves left to it are known;
     // without one the share assumes a game of some 40 more moves.
     int moves = moves_to_go > 0 ? moves_to_go : game_length < 25 ? 40 : 28;
-    t = (left > reserve ? left - reserve : left) / moves;
+    // The reserve is kept back in full from a long clock and in part from a
+    // short one (never more than half of it), so that more time on the
+    // clock never gives less to the move.
+    t = (left - std::min(reserve, left / 2)) / moves;
   }
   t -= overhead;
   if (t < floor && left >= floor * FLOOR_SHARE) t = floor;

@@ -30,7 +30,7 @@ extern int move_overhead_ms;
 
 // The search budget for the coming move in hundredths of a second, at least
 // 1. The share of the clock: without an increment, the clock less a reserve
-// of five seconds (while more is left) divided by the moves to the next time
+// of five seconds (at most half the clock) divided by the moves to the next time
 // control when they are known, else by 40 (fewer than 25 moves played) or
 // 28; with an increment, the whole clock divided by the moves to the control
 // or else by 25, plus seven eighths of the increment. The move overhead is kept back from the share; a budget

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "core/exit_order.h"
 #include "core/score.h"
 #include "movegen/make.h"
 #include "tablebases/tablebases.h"
@@ -183,9 +184,7 @@ bool MakeLinkFolder(int scheme, std::string* why) {
   }
   link_folder = name.data();
   link_owner = getpid();
-  static bool cleanup_registered = false;
-  if (!cleanup_registered) std::atexit(StopLibrary);
-  cleanup_registered = true;
+  RunAtExit(EXIT_CLOSE_TABLES, StopLibrary);
   for (const Table& t : tables) {
     char target[PATH_MAX];
     std::string link = link_folder + "/" + t.name + ".gtb.cp" + std::to_string(scheme);

@@ -44,8 +44,6 @@ TEST(Options, Defaults) {
   EXPECT_EQ(book_dir, "");
   EXPECT_EQ(build_book, 0);
   EXPECT_EQ(use_books, 1);
-  EXPECT_EQ(search_depth, 0);
-  EXPECT_EQ(search_time, 0);
   EXPECT_EQ(move_overhead_ms, 30);
   EXPECT_EQ(threads_option, 1);
 }

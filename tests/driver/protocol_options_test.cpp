@@ -30,7 +30,7 @@ TEST(ProtocolOptions, ValuesAreCheckedByTheirKind) {
     EXPECT_EQ(SetProtocolOption(*o, c.value, &notes), c.accepted) << c.name << "=" << c.value;
     EXPECT_EQ(o->value(), c.now) << c.name << "=" << c.value;
   }
-  multi_pv = 1;
+  multi_pv_option = 1;
   use_books = 1;
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
   // Ponder belongs to UCI; xboard has its own commands for it.

@@ -390,49 +390,61 @@ TEST(UciProtocol, QuitOrEndOfInputEndsASearchAtOnce) {
   EXPECT_EQ(BestMove(out).size(), 4u) << out;
 }
 
-TEST(UciProtocol, BadInputGetsOneInfoStringAndKeepsTheLastGoodPosition) {
+TEST(UciProtocol, BadInputGetsAnInfoStringAndNeverAnAnswerForAnotherPosition) {
   struct Case {
     const char* line;
-    const char* reason;  // in the info string
+    const char* reason;    // in the first info string
+    const char* answer;    // the bestmove of the "go" that follows; "" = a move of the side to move
+    const char* mover;     // ... whose from-square is on these ranks
   } cases[] = {
-      {"frobnicate now", "unknown command"},
-      {"position", "startpos or fen"},
-      {"position somewhere", "startpos or fen"},
-      {"position fen", "bad fen"},
-      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "bad fen"},
-      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "bad fen"},
-      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "king is missing"},
-      {"position fen k7/8/8/8/8/8/8/R6K w - - 0 1", "side not to move is in check"},
-      {"position startpos moves e2e5", "illegal move e2e5"},
-      {"position startpos moves e2e4 e7e5 e1e3", "illegal move e1e3"},
-      {"position startpos moves e2e4 e7e8x", "malformed move e7e8x"},
-      {"position startpos moves e2e4 0000", "malformed move 0000"},
-      {"position startpos e2e4", "unexpected word"},
-      // The current position extended by a legal move, then an illegal one.
-      {"position fen k7/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1b2 a8a1", "illegal move a8a1"},
-      {"setoption name Hash value 100000", "Hash takes megabytes"},
-      {"setoption name Hash value many", "Hash takes megabytes"},
-      {"setoption name OwnBook value maybe", "true or false"},
-      {"setoption name Move Overhead value 5001", "Move Overhead takes milliseconds from 0 to 5000, kept at 30"},
-      {"setoption name Move Overhead value -1", "Move Overhead takes milliseconds"},
-      {"setoption name Move Overhead value soon", "Move Overhead takes milliseconds"},
-      {"setoption name Contempt value 4", "unknown option"},
-      {"setoption name MultiPV value 65", "MultiPV takes lines from 1 to 64, kept at 1"},
-      {"setoption name MultiPV", "needs a value"},
-      {"go depth 3 searchmoves e2e4 a8a2", "names no legal move"},
-      {"go depth 3 searchmoves a1b1 a1b2", "searchmoves a1b1 is not legal here"},
-      {"setoption Hash 8", "setoption needs"},
+      {"frobnicate now", "unknown command", "a1b2", ""},
+      // A position line that names no position: no answer for the last one.
+      {"position", "startpos or fen", "0000", ""},
+      {"position somewhere", "startpos or fen", "0000", ""},
+      {"position fen", "bad fen", "0000", ""},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1", "bad fen", "0000", ""},
+      {"position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", "bad fen", "0000", ""},
+      {"position fen 8/8/8/8/8/8/8/8 w - - 0 1", "king is missing", "0000", ""},
+      {"position fen k7/8/8/8/8/8/8/R6K w - - 0 1", "side not to move is in check", "0000", ""},
+      {"position startpos e2e4", "unexpected word", "0000", ""},
+      // A bad move ends the list: the moves before it stand.
+      {"position startpos moves e2e5", "illegal move e2e5", "", "12"},
+      {"position startpos moves e2e4 e7e5 e1e3", "illegal move e1e3", "", "12"},
+      {"position startpos moves e2e4 e7e8x", "malformed move e7e8x", "", "78"},
+      {"position startpos moves e2e4 0000", "malformed move 0000", "", "78"},
+      // The current position extended by a legal move, then an illegal one:
+      // the capture stands, Black's king moves.
+      {"position fen k7/8/8/8/8/8/1q6/K7 w - - 0 1 moves a1b2 a8a1", "illegal move a8a1", "", "8"},
+      {"setoption name Hash value 100000", "Hash takes megabytes", "a1b2", ""},
+      {"setoption name Hash value many", "Hash takes megabytes", "a1b2", ""},
+      {"setoption name OwnBook value maybe", "true or false", "a1b2", ""},
+      {"setoption name Move Overhead value 5001", "Move Overhead takes milliseconds from 0 to 5000, kept at 30", "a1b2", ""},
+      {"setoption name Move Overhead value -1", "Move Overhead takes milliseconds", "a1b2", ""},
+      {"setoption name Move Overhead value soon", "Move Overhead takes milliseconds", "a1b2", ""},
+      {"setoption name Contempt value 4", "unknown option", "a1b2", ""},
+      {"setoption name MultiPV value 65", "MultiPV takes lines from 1 to 64, kept at 1", "a1b2", ""},
+      {"setoption name MultiPV", "needs a value", "a1b2", ""},
+      {"go depth 3 searchmoves e2e4 a8a2", "names no legal move", "a1b2", ""},
+      {"go depth 3 searchmoves a1b1 a1b2", "searchmoves a1b1 is not legal here", "a1b2", ""},
+      {"setoption Hash 8", "setoption needs", "a1b2", ""},
       // A command is a whole word however far along the line it starts:
       // neither of these is "go" or "quit".
-      {"                                                              gobble", "unknown command"},
-      {"                                                            quitting", "unknown command"},
+      {"                                                              gobble", "unknown command", "a1b2", ""},
+      {"                                                            quitting", "unknown command", "a1b2", ""},
   };
   for (const Case& c : cases) {
     std::string out = Uci(std::string(ONE_MOVE) + "\n" + c.line + "\ngo depth 3\n");
     std::vector<std::string> info = LinesStarting(out, "info string");
-    ASSERT_EQ(info.size(), 1u) << c.line << "\n" << out;
+    ASSERT_GE(info.size(), 1u) << c.line << "\n" << out;
     EXPECT_TRUE(Has(info[0], c.reason)) << c.line << "\n" << info[0];
-    EXPECT_EQ(BestMove(out), "a1b2") << c.line << "\n" << out;
+    std::string best = BestMove(out);
+    if (*c.answer) {
+      EXPECT_EQ(best, c.answer) << c.line << "\n" << out;
+    } else {
+      ASSERT_EQ(best.size(), 4u) << c.line << "\n" << out;
+      EXPECT_NE(std::string(c.mover).find(best[1]), std::string::npos) << c.line << "\n" << out;
+      EXPECT_TRUE(Has(info[0], "the moves before it are played")) << info[0];
+    }
   }
 }
 
@@ -689,6 +701,98 @@ TEST(UciAnalysis, GoMateAnswersOnceTheMateIsProven) {
   EXPECT_EQ(Field(DeepestLines(engine.Output()).back(), "score"), "mate 2") << engine.Output();
   engine.Send("quit");
   EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+// A mate met again through the table at another ply keeps its true
+// distance. Here Black's best defence (f7f8) holds out to mate in 5; a table
+// score counted from the wrong ply once showed mate 4.
+TEST(UciAnalysis, MateScoresAreExactAndTheirLineIsAForcedMate) {
+  const std::string fen = "r1bqrk2/pp1n1n1p/3p1p2/P1pP1P1Q/2PpP1NP/6R1/2PB4/4RBK1 w - - 0 1";
+  std::string out = Uci("position fen " + fen + "\ngo depth 12\n");
+  std::string last = DeepestLines(out).back();
+  ASSERT_EQ(Field(last, "score"), "mate 5") << out;
+  // The line ends in checkmate after nine plies.
+  std::string pv = last.substr(last.find(" pv ") + 4);
+  EXPECT_EQ(Lines(pv).size(), 1u);
+  std::istringstream moves(pv);
+  int plies = 0;
+  for (std::string m; moves >> m;) plies++;
+  EXPECT_EQ(plies, 9) << last;
+  std::string end = Uci("position fen " + fen + " moves " + pv + "\ngo depth 1\n");
+  EXPECT_TRUE(Has(end, "info string no legal move: checkmate")) << end;
+
+  // No mate in 4 exists: a search for one ends without claiming it.
+  out = Uci("position fen " + fen + "\ngo mate 4\n");
+  ASSERT_EQ(BestMove(out).size(), 4u) << out;
+  for (const std::string& line : LinesStarting(out, "info depth")) {
+    std::string score = Field(line, "score");
+    EXPECT_TRUE(score.rfind("mate ", 0) != 0 || std::stoi(score.substr(5)) > 4) << line;
+  }
+}
+
+// A GUI stepping through a game sends each position's search and its stop
+// together: each stop belongs to the search before it, and both answer.
+TEST(UciProtocol, EachStopEndsTheSearchItFollows) {
+  EnginePipe engine;
+  engine.Send("uci");
+  engine.Send(
+      "position startpos\ngo infinite\nstop\nposition startpos moves e2e4\ngo infinite\nstop\n"
+      "position startpos moves e2e4 e7e5\ngo infinite\nstop\nisready");
+  ASSERT_TRUE(engine.WaitFor("readyok", 20)) << engine.Output();
+  EXPECT_EQ(Count(engine.Output(), "bestmove "), 3) << engine.Output();
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
+TEST(UciProtocol, AGoReadBeforeQuitAnswersFirst) {
+  for (const char* go : {"go depth 6", "go infinite", "go wtime 100000 btime 100000"}) {
+    std::string out = Uci(std::string("position startpos\n") + go + "\nquit\n");
+    EXPECT_EQ(LinesStarting(out, "bestmove ").size(), 1u) << go << "\n" << out;
+    EXPECT_EQ(BestMove(out).size(), 4u) << go << "\n" << out;
+  }
+}
+
+// The score of one chosen move is searched for; only a position with a single
+// legal move answers without a search.
+TEST(UciAnalysis, SearchmovesNamingOneMoveIsSearched) {
+  std::string out = Uci("position startpos\ngo depth 4 searchmoves g1h3\n");
+  std::vector<std::string> lines = LinesStarting(out, "info depth 4 ");
+  ASSERT_FALSE(lines.empty()) << out;
+  EXPECT_EQ(Field(lines.back(), "pv"), "g1h3") << out;
+  EXPECT_EQ(BestMove(out), "g1h3");
+}
+
+// Lines cut short by a table hit go on along the table's moves: a mate in n
+// is shown with its 2n - 1 plies, and the best move comes with a reply to
+// ponder on whenever the position after it has one.
+TEST(UciAnalysis, LinesAreWholeAndEveryBestMoveHasAPonderMove) {
+  struct Case {
+    const char* position;
+    const char* setup;   // searched first, so that the table answers the second search
+    int threads;
+  } cases[] = {
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1", "", 1},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1", "go depth 6\n", 1},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq - 0 1", "go depth 6\n", 2},
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - - 0 1", "go depth 7\n", 2},
+  };
+  for (const Case& c : cases) {
+    std::string where = std::string("position fen ") + c.position + "\n";
+    std::string out = Uci("setoption name Threads value " + std::to_string(c.threads) + "\n" + where + c.setup +
+                          where + "go depth 7\n");
+    std::string last = DeepestLines(out).back();
+    std::string score = Field(last, "score");
+    ASSERT_EQ(score.rfind("mate ", 0), 0u) << out;
+    int moves = std::stoi(score.substr(5));
+    std::istringstream pv(last.substr(last.find(" pv ") + 4));
+    int plies = 0;
+    for (std::string m; pv >> m;) plies++;
+    EXPECT_EQ(plies, 2 * moves - 1) << last;
+    std::string bestmove = LinesStarting(out, "bestmove ").back();
+    if (moves > 1) {
+      EXPECT_TRUE(Has(bestmove, " ponder ")) << bestmove;
+    }
+  }
 }
 
 TEST(UciAnalysis, LongSearchesShowTheRootMoveAndLinesSurvivePonderhit) {

@@ -8,6 +8,7 @@
 #include "core/settings.h"
 #include "driver/input.h"
 #include "driver/options.h"
+#include "driver/protocol_options.h"
 #include "eval/pawn_hash.h"
 #include "search/hash.h"
 #include "search/iterate.h"
@@ -193,23 +194,56 @@ TEST(Interpreter, ClockCommandsSetTheBudget) {
 
 TEST(Interpreter, SearchLimits) {
   NewGame();
+  level_given = false;
+  st_hundredths = 0;
   EXPECT_EQ(Execute("sd 5"), "search depth mode sd = 5\n");
-  EXPECT_EQ(search_depth, 5);
-  EXPECT_EQ(search_time, 0);
+  SearchLimits l = MoveLimits();
+  EXPECT_EQ(l.depth, 5);
+  EXPECT_EQ(l.time.hundredths, OPEN_ENDED) << "before any level, sd alone has no time limit";
   EXPECT_EQ(Execute("st 2"), "search time mode st = 2\n");
-  EXPECT_EQ(search_depth, 0);
-  EXPECT_EQ(search_time, 200) << "st is in seconds, the search counts hundredths";
+  l = MoveLimits();
+  EXPECT_EQ(l.depth, 5) << "st leaves the depth limit";
+  EXPECT_EQ(l.time.hundredths, 200) << "st is in seconds, the search counts hundredths";
   Execute("sd 500");
-  EXPECT_EQ(search_depth, 60) << "deeper than the iteration limit is clipped";
+  EXPECT_EQ(MoveLimits().depth, MAX_DEPTH) << "deeper than the iteration limit is clipped";
   Execute("st 99999999999");
-  EXPECT_EQ(search_time, 1000000000);
-  Execute("level 0 1 0");
-  EXPECT_EQ(search_depth, 0);
-  EXPECT_EQ(search_time, 0);
+  EXPECT_EQ(MoveLimits().time.hundredths, 1000000000);
   Execute("books off");
   EXPECT_EQ(use_books, 0);
   Execute("books on");
   EXPECT_EQ(use_books, 1);
+  st_hundredths = 0;
+}
+
+// GUIs send "sd" before or after "level" (xboard's -sd sends it with every
+// game): the depth caps the iterations, the clock still caps the time, and
+// neither clears the other. With 2 s on the clock and sd 14 the engine once
+// thought for 109 s.
+TEST(Interpreter, DepthAndTimeLimitsLeaveTheClockInCharge) {
+  for (bool sd_first : {true, false}) {
+    NewGame();
+    st_hundredths = 0;
+    if (sd_first) Execute("sd 14");
+    Execute("level 0 0:02 0");
+    if (!sd_first) Execute("sd 14");
+    Execute("time 200");
+    SearchLimits l = MoveLimits();
+    EXPECT_EQ(l.depth, 14) << sd_first;
+    EXPECT_TRUE(l.time.fits_clock) << sd_first;
+    EXPECT_LE(l.time.hundredths, 100) << sd_first;
+    // A fixed time a move that the clock cannot pay is cut to it.
+    Execute("st 5");
+    l = MoveLimits();
+    EXPECT_EQ(l.depth, 14);
+    EXPECT_LE(l.time.hundredths, 100);
+    Execute("level 0 1 0");
+    Execute("time 6000");
+    EXPECT_EQ(MoveLimits().time.hundredths, 500) << "level leaves st";
+    EXPECT_EQ(MoveLimits().depth, 14) << "level leaves sd";
+  }
+  level_given = false;
+  level_moves = level_base = 0;
+  level_increment = 0;
 }
 
 TEST(Interpreter, ModesAndSides) {
@@ -449,14 +483,11 @@ TEST(AnswerDraw, NewPositionsForgetTheLastSearch) {
   protocol_version = 1;
 }
 
-TEST(Interpreter, NewEndsTheSearchLimitsOfTheLastGame) {
+TEST(Interpreter, NewEndsTheDepthLimitOfTheLastGame) {
   NewGame();
   Execute("sd 4");
   Execute("new");
-  EXPECT_EQ(search_depth, 0);
-  Execute("st 3");
-  Execute("new");
-  EXPECT_EQ(search_time, 0);
+  EXPECT_EQ(MoveLimits().depth, MAX_DEPTH);
 }
 
 TEST(Interpreter, OptionsOfEveryKind) {
@@ -480,7 +511,7 @@ TEST(Interpreter, OptionsOfEveryKind) {
     else
       EXPECT_EQ(out.find("Invalid"), std::string::npos) << c.line << ": " << out;
   }
-  EXPECT_EQ(multi_pv, 3);
+  EXPECT_EQ(multi_pv_option, 3);
   EXPECT_EQ(use_books, 0);
   EXPECT_EQ(HashTableBits(), 19);  // 8 MB of 16-byte entries
 
@@ -498,7 +529,7 @@ TEST(Interpreter, OptionsOfEveryKind) {
   Execute("memory 64");
   EXPECT_EQ(HashTableBits(), 21);
   CaptureOutput([] { InitHT(17); });
-  multi_pv = 1;
+  multi_pv_option = 1;
   use_books = 1;
   protocol_version = 1;
 }
@@ -510,7 +541,7 @@ TEST(Interpreter, ThinkingOutputShowsOneLinePerVariation) {
   Execute("setboard r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
   Execute("sd 4");
   std::string out = Execute("go");
-  multi_pv = 1;
+  multi_pv_option = 1;
   protocol_version = 1;
   // Depth, score, time, nodes, then the variation: three at each depth, best first.
   std::vector<std::string> deepest;

@@ -54,7 +54,7 @@ TEST_F(HashTableTest, InitHTPrintsAndSizes) {
 
 TEST_F(HashTableTest, InitHTRefusesInvalidSizes) {
   pos.hash_key = KEY_A;
-  StoreHT(7, EXACT, 100, 0);
+  StoreHT(7, EXACT, 100, 0, 0);
   HashEntry* before = hash_table;
   for (int n : {INT_MIN, -1, 0, 16, 26, 64, INT_MAX}) {
     std::string out = CaptureOutput([n] { InitHT(n); });
@@ -66,7 +66,7 @@ TEST_F(HashTableTest, InitHTRefusesInvalidSizes) {
   // Refusal leaves the table as it was, contents included.
   int score = 0;
   Move move;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 100, &score, &move), 1);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 100, 0, &score, &move), 1);
   EXPECT_EQ(score, 7);
 }
 
@@ -126,7 +126,7 @@ TEST_F(HashTableTest, AllocationFailureKeepsAWorkingTable) {
   EXPECT_EQ(HashTableBits(), 19);
 
   // Nothing fits: the current table stays, emptied as a new one would be.
-  StoreHT(1, EXACT, 100, 0);
+  StoreHT(1, EXACT, 100, 0, 0);
   HashEntry* current = hash_table;
   SetHashAllocLimit(1);
   out = CaptureOutput([] { InitHT(22); });
@@ -134,7 +134,7 @@ TEST_F(HashTableTest, AllocationFailureKeepsAWorkingTable) {
   EXPECT_EQ(hash_table, current);
   int score;
   Move move;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, &score, &move), 0);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, 0, &score, &move), 0);
 
   // Shrinking that fails also keeps the current table.
   out = CaptureOutput([] { InitHT(17); });
@@ -159,11 +159,11 @@ TEST_F(HashTableTest, NoTableAtAll) {
                  "without one\n");
   EXPECT_EQ(hash_table, nullptr);
   pos.hash_key = KEY_A;
-  StoreHT(5, EXACT, 100, 77);
+  StoreHT(5, EXACT, 100, 0, 77);
   ClearHT();
   int score = 0;
   Move move = 123;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, &score, &move), 0);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, 0, &score, &move), 0);
   EXPECT_EQ(move, 0u);
   EXPECT_EQ(stats.hash_probes, 1);
 
@@ -202,13 +202,37 @@ TEST_F(HashTableTest, EntryLayoutAndRoundTrip) {
   EXPECT_EQ(EntryFlag(e), EXACT);
 }
 
+// A mate found at one ply and met again at another keeps its distance from
+// the node: the score seen is the distance from the new root.
+TEST_F(HashTableTest, MateScoresKeepTheirDistanceFromTheNodeAcrossPlies) {
+  struct Case {
+    int stored, store_ply, probe_ply, seen;
+  } cases[] = {
+      {MATE - 10 * 7, 4, 4, MATE - 10 * 7},          // same ply: unchanged
+      {MATE - 10 * 7, 4, 2, MATE - 10 * 5},          // mate in 3 plies from the node, met 2 plies higher
+      {MATE - 10 * 7, 4, 6, MATE - 10 * 9},          // ... and 2 plies deeper
+      {-(MATE - 10 * 6), 6, 0, -(MATE - 10 * 0)},    // mated at the stored node itself
+      {-(MATE - 10 * 9), 3, 1, -(MATE - 10 * 7)},
+      {1234, 3, 9, 1234},                            // no mate: as stored
+  };
+  for (const Case& c : cases) {
+    ClearHT();
+    pos.hash_key = KEY_A;
+    StoreHT(c.stored, EXACT, 300, c.store_ply, 0);
+    int score = 0;
+    Move move = 0;
+    ASSERT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 300, c.probe_ply, &score, &move), 1);
+    EXPECT_EQ(score, c.seen) << c.stored << " stored at ply " << c.store_ply << ", probed at " << c.probe_ply;
+  }
+}
+
 TEST_F(HashTableTest, StoreAndProbeRoundTripThroughTable) {
   const Move m = MakeMoveWord(A7, B8, PAWN, KNIGHT, QUEEN);
   pos.hash_key = KEY_A;
-  StoreHT(-(MATE - 40), EXACT, 700, m);
+  StoreHT(-(MATE - 40), EXACT, 700, 0, m);
   int score = 0;
   Move move = 0;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 700, &score, &move), 1);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 700, 0, &score, &move), 1);
   EXPECT_EQ(score, -(MATE - 40));
   EXPECT_EQ(move, m);
   EXPECT_EQ(stats.hash_probes, 1);
@@ -216,26 +240,26 @@ TEST_F(HashTableTest, StoreAndProbeRoundTripThroughTable) {
 
   // Only 48 key bits are kept: bits 48-63 do not tell positions apart, bit 47 does.
   pos.hash_key = KEY_A ^ (0xffffULL << 48);
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, &score, &move), 1);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, 0, &score, &move), 1);
   pos.hash_key = KEY_A ^ (1ULL << 47);
   move = 99;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, &score, &move), 0);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, 0, &score, &move), 0);
   EXPECT_EQ(move, 0u);
   EXPECT_EQ(stats.hash_probes, 3);
   EXPECT_EQ(stats.hash_hits, 2);
 
   ClearHT();
   pos.hash_key = KEY_A;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, &score, &move), 0);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, 0, &score, &move), 0);
 }
 
 TEST_F(HashTableTest, ReplacementBySlotAndAge) {
   const Move m1 = MakeMoveWord(G1, F3, KNIGHT), m2 = MakeMoveWord(B1, C3, KNIGHT);
   pos.hash_key = KEY_A;
-  StoreHT(100, EXACT, 500, m1);
+  StoreHT(100, EXACT, 500, 0, m1);
   // Slot 0 holds a deeper result of the current age: the store goes to slot 1.
   pos.hash_key = KEY_B;
-  StoreHT(200, FAIL_LOW, 300, m2);
+  StoreHT(200, FAIL_LOW, 300, 0, m2);
   const HashEntry* b = Bucket(KEY_A);
   ASSERT_EQ(Bucket(KEY_B), b);
   EXPECT_TRUE(EntryMatches(b[0], KEY_A));
@@ -245,7 +269,7 @@ TEST_F(HashTableTest, ReplacementBySlotAndAge) {
 
   // One game move later the same store takes slot 0 and the old entry moves to slot 1.
   pos.age = 1;
-  StoreHT(300, EXACT, 300, m2);
+  StoreHT(300, EXACT, 300, 0, m2);
   EXPECT_TRUE(EntryMatches(b[0], KEY_B));
   EXPECT_EQ(EntryAge(b[0]), 1);
   EXPECT_EQ(EntryScore(b[0]), 300);
@@ -258,14 +282,14 @@ TEST_F(HashTableTest, ReplacementBySlotAndAge) {
   pos.hash_key = KEY_A;
   int score = 0;
   Move move = 0;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 500, &score, &move), 1);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 500, 0, &score, &move), 1);
   EXPECT_EQ(score, 100);
   EXPECT_EQ(move, m1);
 
   // Age counts modulo 8: age 9 is the age 1 of slot 0, so a shallower store goes to slot 1.
   pos.age = 9;
   pos.hash_key = KEY_B ^ (1ULL << 41);
-  StoreHT(1, EXACT, 100, 0);
+  StoreHT(1, EXACT, 100, 0, 0);
   EXPECT_TRUE(EntryMatches(b[0], KEY_B));
   EXPECT_TRUE(EntryMatches(b[1], pos.hash_key));
 }
@@ -273,21 +297,21 @@ TEST_F(HashTableTest, ReplacementBySlotAndAge) {
 TEST_F(HashTableTest, SamePositionDeeperStaysInSlotZero) {
   const Move m1 = MakeMoveWord(E2, E4, PAWN), m2 = MakeMoveWord(D2, D4, PAWN);
   pos.hash_key = KEY_A;
-  StoreHT(10, EXACT, 500, m1);
-  StoreHT(20, EXACT, 300, m2);
+  StoreHT(10, EXACT, 500, 0, m1);
+  StoreHT(20, EXACT, 300, 0, m2);
   const HashEntry* b = Bucket(KEY_A);
   EXPECT_EQ(EntryDepth(b[0]), 500);
   EXPECT_EQ(EntryDepth(b[1]), 300);
   int score = 0;
   Move move = 0;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 200, &score, &move), 1);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 200, 0, &score, &move), 1);
   EXPECT_EQ(score, 10);
   EXPECT_EQ(move, m1);
 
   // A deeper result of the same position overwrites slot 0 without a copy.
   ClearHT();
-  StoreHT(10, EXACT, 300, m1);
-  StoreHT(20, EXACT, 500, m2);
+  StoreHT(10, EXACT, 300, 0, m1);
+  StoreHT(20, EXACT, 500, 0, m2);
   EXPECT_EQ(EntryScore(b[0]), 20);
   EXPECT_EQ(EntryFlag(b[1]), 0);
 }
@@ -295,10 +319,10 @@ TEST_F(HashTableTest, SamePositionDeeperStaysInSlotZero) {
 TEST_F(HashTableTest, ShallowEntryStillGivesItsMove) {
   const Move m = MakeMoveWord(F1, C4, BISHOP);
   pos.hash_key = KEY_A;
-  StoreHT(50, EXACT, 300, m);
+  StoreHT(50, EXACT, 300, 0, m);
   int score = 12345;
   Move move = 0;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 301, &score, &move), 0);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 301, 0, &score, &move), 0);
   EXPECT_EQ(move, m);
   EXPECT_EQ(score, 12345);
   EXPECT_EQ(stats.hash_hits, 1);
@@ -319,10 +343,10 @@ TEST_F(HashTableTest, BoundsDecideAndClip) {
   pos.hash_key = KEY_A;
   for (const BoundCase& c : cases) {
     ClearHT();
-    StoreHT(c.stored, c.flag, 200, 0);
+    StoreHT(c.stored, c.flag, 200, 0, 0);
     int score = 0;
     Move move;
-    EXPECT_EQ(ProbeHT(c.alpha, c.beta, 200, &score, &move), c.result)
+    EXPECT_EQ(ProbeHT(c.alpha, c.beta, 200, 0, &score, &move), c.result)
         << c.flag << " " << c.stored << " " << c.alpha << " " << c.beta;
     EXPECT_EQ(score, c.score) << c.flag << " " << c.stored << " " << c.alpha << " " << c.beta;
   }
@@ -331,11 +355,11 @@ TEST_F(HashTableTest, BoundsDecideAndClip) {
 // An entry stored with a negative depth is a depth-0 entry, not one of depth 8191.
 TEST_F(HashTableTest, NegativeDepthIsShallow) {
   pos.hash_key = KEY_A;
-  StoreHT(5, EXACT, -100, 0);
+  StoreHT(5, EXACT, -100, 0, 0);
   int score;
   Move move;
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 1, &score, &move), 0);
-  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, &score, &move), 1);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 1, 0, &score, &move), 0);
+  EXPECT_EQ(ProbeHT(-INF_SCORE, INF_SCORE, 0, 0, &score, &move), 1);
 }
 
 // AssertFailed reports on standard output and waits for a word on standard input.
@@ -354,7 +378,7 @@ TEST_F(HashTableDeathTest, StoreWithBadFlagAsserts) {
     EXPECT_EXIT(
         {
           AnswerAssertions();
-          StoreHT(0, flag, 100, 0);
+          StoreHT(0, flag, 100, 0, 0);
         },
         testing::ExitedWithCode(255),
         "Error in file .*hash.cpp in line [0-9]+ \n"

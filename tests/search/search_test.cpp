@@ -29,10 +29,9 @@ class SearchTest : public testing::Test {
       CaptureOutput([] { InitHT(17); });
       table = true;
     }
-    search_depth = 0;
-    search_time = 0;
     use_books = 0;
     iteration_output = ITERATION_DIAGNOSTIC;
+    limits = SearchLimits();
   }
   void TearDown() override { use_books = 1; }
 
@@ -46,17 +45,20 @@ class SearchTest : public testing::Test {
     first_free[1] = first_free[2] = first_free[3] = first_free[7] = 0;
   }
 
-  // Thinks with a fixed depth and returns the move; the output goes to *out.
+  // Thinks with a fixed depth and the other limits of the test; returns the
+  // move; the output goes to *out.
   Move ThinkAt(const char* fen, int depth, std::string* out = nullptr, Move* ponder = nullptr) {
     Position(fen);
-    search_depth = depth;
+    limits.depth = depth;
+    limits.time = FixedBudget(time_budget);
     Move m = 0, p = 0;
-    std::string text = CaptureOutput([&] { m = Think(pos.wtm, &p, 60, 0, FixedBudget(time_budget)); });
+    std::string text = CaptureOutput([&] { m = Think(pos.wtm, limits, &p); });
     if (out) *out = text;
     if (ponder) *ponder = p;
-    search_depth = 0;
     return m;
   }
+
+  SearchLimits limits;
 };
 
 int CountLines(const std::string& text, const std::string& prefix) {
@@ -188,12 +190,11 @@ TEST_F(SearchTest, ThinkIterations) {
   EXPECT_EQ(CountLines(out, "2.\t"), 0);
 }
 
-TEST_F(SearchTest, IterationLimitOfTwoRunsNothing) {
-  Position("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
-  Move p = 0, m = 1;
-  std::string out = CaptureOutput([&] { m = Think(WHITE, &p, 2, 0, FixedBudget(time_budget)); });
-  EXPECT_EQ(m, 0u);
-  EXPECT_EQ(CountLines(out, "Problem : zero time !"), 1);
+TEST_F(SearchTest, DepthOneRunsOneIteration) {
+  std::string out;
+  EXPECT_NE(ThinkAt("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 1, &out), 0u);
+  EXPECT_EQ(CountLines(out, "1.\t"), 1) << out;
+  EXPECT_EQ(CountLines(out, "2.\t"), 0) << out;
 }
 
 TEST_F(SearchTest, ScoreColumnInTenths) {
@@ -244,7 +245,8 @@ TEST_F(SearchTest, MateStopsTheDeepening) {
   Position("6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -");
   time_budget = 100000;
   Move p = 0, m = 0;
-  std::string out = CaptureOutput([&] { m = Think(WHITE, &p, 60, 0, FixedBudget(time_budget)); });
+  limits.time = FixedBudget(time_budget);
+  std::string out = CaptureOutput([&] { m = Think(WHITE, limits, &p); });
   EXPECT_EQ(m, MakeMoveWord(D1, D8, ROOK));
   EXPECT_EQ(root_score, MATE - 10);
   EXPECT_EQ(CountLines(out, "3.\t"), 0) << out;
@@ -302,7 +304,8 @@ TEST_F(SearchTest, AnInterruptedIterationClaimsNoDepth) {
   SetPollHook(StopAtNodes);
   Position(quiet);
   Move p = 0;
-  std::string out = CaptureOutput([&] { Think(WHITE, &p, 60, 0, FixedBudget(time_budget)); });
+  limits.time = FixedBudget(time_budget);
+  std::string out = CaptureOutput([&] { Think(WHITE, limits, &p); });
   ConnectLayers();  // the usual poll again
   EXPECT_EQ(CountLines(out, "4.\t"), 1) << out;
   EXPECT_EQ(CountLines(out, "5.\t"), 0) << out;
@@ -363,11 +366,10 @@ TEST_F(SearchTest, SeveralLinesEachTheBestOfTheRest) {
       {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -", 4, 0},
   };
   for (const Case& c : cases) {
-    multi_pv = c.lines;
+    limits.lines = c.lines;
     std::string out;
     Move m = ThinkAt(c.fen, 5, &out);
     int shown = RootLines();
-    multi_pv = 1;
     EXPECT_EQ(shown, std::min(c.lines, root_info.n_moves)) << c.fen;
     EXPECT_EQ(m, root_info.moves[0].move) << c.fen;
     if (c.best) {
@@ -390,9 +392,8 @@ TEST_F(SearchTest, SeveralLinesEachTheBestOfTheRest) {
 TEST_F(SearchTest, ChosenRootMovesOnly) {
   const char* start = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
   Move a3 = MakeMoveWord(A2, A3, PAWN), h3 = MakeMoveWord(H2, H3, PAWN);
-  search_moves = {a3, h3};
+  limits.moves = {a3, h3};
   Move m = ThinkAt(start, 4);
-  search_moves.clear();
   EXPECT_TRUE(m == a3 || m == h3) << m;
   EXPECT_EQ(root_info.n_moves, 2);
   // A list that names no move of the position leaves them all.
@@ -408,19 +409,23 @@ TEST_F(SearchTest, AMateGoalEndsTheSearchOnlyWithAMateThatShort) {
   const struct {
     const char* fen;
     int goal;
-    bool stops_early;  // before the depth limit of 9
+    int last;  // the last iteration: below 9 when a mate ended the search
   } cases[] = {
-      {three, 0, true},   // any mate ends it
-      {three, 3, true},
-      {three, 2, false},  // a mate in 3 is no answer to "mate in 2"
-      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", 2, true},
+      {three, 0, 5},  // any mate ends it
+      {three, 3, 5},
+      // A mate in 3 is no answer to "mate in 2": the search goes on to the
+      // depth where a mate in 2 would have been found, and gives up.
+      {three, 2, 2 * 2 - 1 + MATE_GOAL_EXTRA_PLIES},
+      {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", 2, 3},
   };
   for (const auto& c : cases) {
-    mate_goal = c.goal;
+    limits.mate = c.goal;
     ThinkAt(c.fen, 9);
-    mate_goal = 0;
     EXPECT_GE(root_score, MATE_BOUND) << c.fen << " " << c.goal;
-    EXPECT_EQ(completed_iteration < 9, c.stops_early) << c.fen << " " << c.goal << " " << completed_iteration;
+    EXPECT_LE(completed_iteration, c.last) << c.fen << " " << c.goal;
+    if (c.goal == 2 && c.fen == three) {
+      EXPECT_EQ(completed_iteration, c.last);
+    }
   }
   EXPECT_EQ(root_info.moves[0].move, MakeMoveWord(D5, F6, KNIGHT));
   EXPECT_EQ(MateInMoves(root_score), 2);

@@ -31,18 +31,18 @@ class ThreadsSearch : public testing::Test {
   void TearDown() override {
     SetSearchThreads(1);
     use_books = 1;
-    search_depth = 0;
   }
 
   // A fresh game at the position, searched to the depth; the move and the output.
   Move ThinkAt(const char* fen, int depth, std::string* out = nullptr) {
     ::SetUp(fen);
     ResetGame(pos.wtm);
-    search_depth = depth;
+    SearchLimits limits;
+    limits.depth = depth;
+    limits.time = FixedBudget(100000);
     Move m = 0, ponder = 0;
-    std::string text = CaptureOutput([&] { m = Think(pos.wtm, &ponder, 60, 0, FixedBudget(100000)); });
+    std::string text = CaptureOutput([&] { m = Think(pos.wtm, limits, &ponder); });
     if (out) *out = text;
-    search_depth = 0;
     return m;
   }
 
@@ -139,11 +139,11 @@ TEST(ThreadsHashTable, ConcurrentStoresAndProbesNeverMixPositions) {
       int score = (int)(key >> 32 & 0xffff) * 3 + (int)(key & 3);
       Move move = (Move)((key >> 32) & HASH_MOVE_MASK) | 1;
       if (i % 2 == 0) {
-        StoreHT(score, EXACT, 5, move);
+        StoreHT(score, EXACT, 5, 0, move);
       } else {
         int s = 0;
         Move hm = 0;
-        if (ProbeHT(-INF_SCORE, INF_SCORE, 5, &s, &hm) && (s != score || hm != move)) (*wrong)++;
+        if (ProbeHT(-INF_SCORE, INF_SCORE, 5, 0, &s, &hm) && (s != score || hm != move)) (*wrong)++;
       }
     }
   };

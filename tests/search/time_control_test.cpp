@@ -27,16 +27,16 @@ TEST(MoveBudget, SharesOfEachKindOfControl) {
       {2500, 0, 0, 0, 30, 47},        // a share above 20 is kept, not cut to 20
       {1000, 0, 0, 0, 30, 20},        // 12 - 3 is raised to 20
       {320, 0, 0, 0, 30, 20},         // 20 is a sixteenth of the clock
-      {319, 0, 0, 0, 30, 4},          // below that the share as it is
+      {319, 0, 0, 0, 30, 1},          // below that the share as it is: (319 - 159) / 40 - 3
       {100, 0, 0, 0, 30, 1},          // at least 1
       {0, 0, 0, 0, 30, 1},
       {-50, 0, 0, 0, 30, 1},
       // Moves to the time control.
       {6000, 0, 40, 0, 30, 134},
       {6000, 0, 10, 30, 30, 547},
-      {700, 0, 1, 60, 30, 197},       // last move of the session: all but the reserve
-      {400, 0, 1, 60, 30, 198},       // ... but never more than half of what is left
-      {7, 0, 1, 60, 30, 2},
+      {1000, 0, 1, 60, 30, 497},      // last move of the session: all but the reserve
+      {700, 0, 1, 60, 30, 347},       // ... which is at most half the clock
+      {7, 0, 1, 60, 30, 1},
       // Increments: the clock by 25 (or the moves to go) and 7/8 of the increment.
       {1000, 0.1, 0, 0, 30, 45},      // 10 s + 0.1: 40 + 8 - 3
       {12000, 1, 0, 0, 30, 564},      // 2 min + 1: 480 + 87 - 3
@@ -91,6 +91,37 @@ TEST(MoveBudget, IncrementClocksDriftDownAndNeverRunOut) {
   }
 }
 
+// More time on the clock never gives the move less, for every kind of
+// control, on both clocks (a jump at the reserve once gave 2.48 s with
+// 4.999 s left and 0.24 s with 5.001 s).
+TEST(MoveBudget, NeverShrinksAsTheClockGrows) {
+  const double increments[] = {0, 0.01, 0.1, 1};
+  const int moves_to_go[] = {0, 1, 2, 10, 40};
+  const int game_lengths[] = {0, 60};
+  const int overheads[] = {0, 30, 1000};
+  for (int overhead : overheads)
+    for (double inc : increments)
+      for (int mtg : moves_to_go)
+        for (int length : game_lengths) {
+          move_overhead_ms = overhead;
+          long long last_ms = 0;
+          int last_hundredths = 0;
+          for (long long ms = 0; ms <= 120000; ms += 7) {
+            long long b = MoveBudgetMs(ms, inc, mtg, length);
+            ASSERT_GE(b, last_ms) << ms << " ms, +" << inc << ", " << mtg << " to go, move " << length << ", overhead "
+                                  << overhead;
+            last_ms = b;
+            if (ms % 10 == 0) {
+              ClockState clock{(int)(ms / 10), inc, mtg, length};
+              int h = MoveBudget(clock).hundredths;
+              ASSERT_GE(h, last_hundredths) << ms / 10 << " hundredths, +" << inc << ", " << mtg << " to go";
+              last_hundredths = h;
+            }
+          }
+        }
+  move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
+}
+
 TEST(MoveBudget, ThinkKeepsItsFloorOnlyForOtherBudgets) {
   InitEngineOnce();
   int saved_books = use_books;
@@ -102,7 +133,10 @@ TEST(MoveBudget, ThinkKeepsItsFloorOnlyForOtherBudgets) {
     ::SetUp("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -");
     ClockState clock{30, 0, 0, 0};
     TimeBudget budget = from_clock ? MoveBudget(clock) : FixedBudget(1);
-    CaptureOutput([&] { Think(1, &ponder, 3, 0, budget); });
+    SearchLimits limits;
+    limits.depth = 2;
+    limits.time = budget;
+    CaptureOutput([&] { Think(1, limits, &ponder); });
     EXPECT_LT(stats.nodes + stats.qnodes, 2047);
     return time_budget;
   };

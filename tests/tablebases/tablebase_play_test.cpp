@@ -32,11 +32,9 @@ class TablebasePlayTest : public TablesTest {
       table = true;
     }
     use_books = 0;
-    search_time = 0;
   }
   void TearDown() override {
     use_books = 1;
-    search_depth = 0;
     TablesTest::TearDown();
   }
 
@@ -51,10 +49,11 @@ class TablebasePlayTest : public TablesTest {
       Move list[MAX_MOVES];
       if (GenerateLegalMoves(list, wtm) == list)
         return Attacked(wtm ? pos.w_king_sq : pos.b_king_sq, 1 - wtm) ? ply : -1;
-      search_depth = depth;
-      time_budget = 1000000000;
+      SearchLimits limits;
+      limits.depth = depth;
+      limits.time = FixedBudget(1000000000);
       Move move = 0, ponder = 0;
-      CaptureOutput([&] { move = Think(wtm, &ponder, 60, 0, FixedBudget(time_budget)); });
+      CaptureOutput([&] { move = Think(wtm, limits, &ponder); });
       *nodes += stats.nodes + stats.qnodes;
       if (move == 0) return -1;
       PlayGivenMove(move);
@@ -108,9 +107,11 @@ TEST_F(TablebasePlayTest, MatesAtOnceWhenItCan) {
   // table answer, so the search scores the mate in one it sees.
   ::SetUp("7k/8/6K1/8/8/8/8/1Q6 w - -");
   ResetGame(pos.wtm);
-  search_depth = 4;
+  SearchLimits limits;
+  limits.depth = 4;
+  limits.time = FixedBudget(time_budget);
   Move move = 0, ponder = 0;
-  CaptureOutput([&] { move = Think(WHITE, &ponder, 60, 0, FixedBudget(time_budget)); });
+  CaptureOutput([&] { move = Think(WHITE, limits, &ponder); });
   EXPECT_EQ(From(move), B1);
   EXPECT_EQ(To(move), B8);
   EXPECT_EQ(root_score, MATE - 10);

@@ -1,0 +1,15 @@
+// The engine's answer in a position: from the opening books when they may
+// answer, else from the search.
+#pragma once
+#include "board/position.h"
+#include "search/limits.h"
+
+// The books answer only a request for one line of all moves while they are
+// on; several lines or a chosen set of moves are an analysis of the position.
+bool BooksMayAnswer(const SearchLimits& limits);
+
+// A book move when the books may answer and hold one, else Think's move.
+Move BookOrSearch(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected = 0);
+
+// 1 when the last BookOrSearch answered from the books without searching.
+extern int book_move_found;

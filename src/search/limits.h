@@ -1,0 +1,33 @@
+// What a search is asked to do. Every caller (both protocols, the EPD runner,
+// the annotator, the bench) fills one value and hands it to Think; nothing
+// else tells the search how deep, how long or which moves.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "board/position.h"
+#include "search/time_control.h"
+
+// The deepest iteration of any search, in plies.
+constexpr int MAX_DEPTH = 60;
+// A time budget no game reaches (hundredths of a second): searches that end
+// on input (pondering, analysis) or on another limit.
+constexpr int OPEN_ENDED = 6000000;
+// The most best lines one search finds.
+constexpr int MAX_MULTI_PV = 64;
+// A search for a mate in n moves deepens to 2n - 1 plies and this many more
+// (room for the reductions of a deeper search), then gives up.
+constexpr int MATE_GOAL_EXTRA_PLIES = 4;
+
+struct SearchLimits {
+  int depth = MAX_DEPTH;                       // the last iteration, 1..MAX_DEPTH
+  TimeBudget time = FixedBudget(OPEN_ENDED);   // hundredths of a second
+  int64_t nodes = 0;                           // nodes of all threads; 0 = no limit
+  // A mate in at most this many moves ends the search once found, and until
+  // then no other mate does; 0: any mate found ends it.
+  int mate = 0;
+  // Analysis: even a position with a single legal move is searched.
+  bool analysis = false;
+  std::vector<Move> moves;                     // the root moves to search; empty = all
+  int lines = 1;                               // best lines to find (MultiPV), 1..MAX_MULTI_PV
+};
