@@ -592,3 +592,21 @@ TEST(Xboard, DotDuringAnalysisUnderProtocol2AnswersStat01) {
   engine.Send("quit");
   EXPECT_EQ(engine.WaitExit(), 0);
 }
+
+// Threads started before the tablebases are opened (here from the command
+// line, the tables later by the GUI's option): "quit" during an analysis that
+// probes the tables stops the threads before the tables are closed.
+TEST(ThreadsXboard, QuitDuringAnalysisWithTablesOpenedAfterTheThreads) {
+  EnginePipe engine("-threads 2 -tbdir /nonexistent/quelm-tables");
+  engine.Send("xboard");
+  engine.Send("protover 2");
+  ASSERT_TRUE(engine.WaitFor("feature done=1"));
+  engine.Send("option GaviotaTbPath=/usr/share/gaviotatb/gtb4");
+  engine.Send("post");
+  engine.Send("setboard 7k/8/8/8/8/8/7P/7K w - - 0 1");  // a draw: the analysis never ends on its own
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.WaitFor("\n9 ")) << engine.Output();
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(10), 0) << engine.Output();
+  EXPECT_EQ(engine.Output().find("Sanitizer"), std::string::npos) << engine.Output();
+}
