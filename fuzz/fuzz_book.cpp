@@ -72,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   position_edited = data[0] & 2 ? 1 : 0;
   analyze_mode = data[0] & 4 ? 1 : 0;
   SetBookRandomStart(data[0]);
-  OpenBook((dir + "/book.bin").c_str(), (dir + "/index.dat").c_str());
+  std::vector<std::string> messages;
+  OpenBook((dir + "/book.bin").c_str(), (dir + "/index.dat").c_str(), &messages);
   Move m = BookMove(WHITE);
   if (m && !IsLegalMove(m, WHITE)) FuzzFailure("book move not legal", "initial position");
   PlayMove(E2, E4, 0);

@@ -13,13 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   const std::string tree = ScratchDir() + "/learn.bin", again = ScratchDir() + "/learn2.bin";
   WriteBytes(tree, data, size);
-  LoadTree(tree.c_str());
+  std::vector<std::string> messages;
+  LoadTree(tree.c_str(), &messages);
   const long loaded = CountNodes(LearnRoot());
 
   ScoreRepliesAfter({{D2, D4}});
 
-  SaveTree(again.c_str());
-  LoadTree(again.c_str());
+  SaveTree(again.c_str(), &messages);
+  LoadTree(again.c_str(), &messages);
   DropOutput();
   if (CountNodes(LearnRoot()) != loaded) FuzzFailure("a saved tree reads back with another node count", "");
   return 0;

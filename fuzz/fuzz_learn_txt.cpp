@@ -19,13 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = ScratchDir() + "/learn.txt", tree = ScratchDir() + "/learn.bin";
   WriteBytes(text, data, size);
   unlink(tree.c_str());  // rebuilt from the text every time
-  OpenLearning(text.c_str(), tree.c_str());
+  std::vector<std::string> messages;
+  OpenLearning(text.c_str(), tree.c_str(), &messages);
   const long built = CountNodes(LearnRoot());
 
   // Score the replies along 1. e4 e5 2. Nf3.
   ScoreRepliesAfter({{E2, E4}, {E7, E5}, {G1, F3}});
 
-  LoadTree(tree.c_str());
+  LoadTree(tree.c_str(), &messages);
   DropOutput();
   if (CountNodes(LearnRoot()) != built)
     FuzzFailure("learn.bin reads back with another node count", std::to_string(built));

@@ -52,7 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!file.empty()) std::fwrite(file.data(), 1, file.size(), f);
   std::fclose(f);
 
-  OpenPolyglotBook(name);
+  std::vector<std::string> messages;
+  OpenPolyglotBook(name, &messages);
   if (data[0] & 1) {
     if (truncate(name.c_str(), (off_t)(file.size() / 2)) != 0) std::perror("truncate");
   }
@@ -67,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (std::find(list, end, m) == end) FuzzFailure("the polyglot book played an illegal move", fen);
     }
   }
-  OpenPolyglotBook("");
+  OpenPolyglotBook("", &messages);
   DropOutput();
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "board/epd.h"
 #include "board/tables.h"
@@ -25,6 +26,17 @@ std::string CaptureOutput(F f) {
   testing::internal::CaptureStdout();
   f();
   return testing::internal::GetCapturedStdout();
+}
+
+// Runs f with a list for the messages it returns and gives them as text,
+// one line each, as a protocol would print them.
+template <class F>
+std::string CollectMessages(F f) {
+  std::vector<std::string> messages;
+  f(&messages);
+  std::string text;
+  for (const std::string& m : messages) text += m + "\n";
+  return text;
 }
 
 // Sets a position up quietly.

@@ -45,18 +45,18 @@ void CloseBook() {
 
 }  // namespace
 
-void OpenBook(const char* book_name, const char* index_name) {
+void OpenBook(const char* book_name, const char* index_name, std::vector<std::string>* messages) {
   CloseBook();
   FILE* index_file = std::fopen(index_name, "rb");
   if (!index_file) {
-    std::cout << "Cannot open index file" << std::endl;
+    messages->push_back("Cannot open index file");
     return;
   }
   std::vector<unsigned char> bytes(INDEX_FILE_BYTES);
   size_t got = std::fread(bytes.data(), 1, bytes.size(), index_file);
   std::fclose(index_file);
   if (got != bytes.size()) {
-    std::cout << "Index file size isn't right" << std::endl;
+    messages->push_back("Index file size isn't right");
     return;
   }
   for (int i = 0; i < BOOK_CLUSTERS; i++) book_index[i] = DecodeIndexEntry(&bytes[i * INDEX_ENTRY_BYTES]);
@@ -64,7 +64,7 @@ void OpenBook(const char* book_name, const char* index_name) {
   struct stat st;
   if (!book_file || fstat(fileno(book_file), &st) != 0) {
     CloseBook();
-    std::cout << "Cannot open index book " << std::endl;
+    messages->push_back("Cannot open index book ");
     return;
   }
   book_bytes = st.st_size;

@@ -1,13 +1,15 @@
 // The opening book in play: its index, the cluster of the position probed,
 // and the move chosen from it before searching.
 #pragma once
+#include <string>
+#include <vector>
 #include "board/position.h"
 #include "book/book_format.h"
 
 // Reads the index file and opens the book file for the probes. Prints "Cannot
 // open index file", "Index file size isn't right" or "Cannot open index book "
 // and leaves play without a book when one of them fails.
-void OpenBook(const char* book_name, const char* index_name);
+void OpenBook(const char* book_name, const char* index_name, std::vector<std::string>* messages);
 // Loads the cluster of the key: as many records as the book file really
 // holds, those filed under another cluster left out with a message.
 void LoadCluster(uint64_t key);

@@ -43,8 +43,8 @@ void CloseFile() {
 }
 
 // Refuses the book with a reason; play goes on without it.
-bool Refuse(const std::string& name, const std::string& why) {
-  std::cout << "Polyglot book " << name << " : " << why << ", the book is not used" << std::endl;
+bool Refuse(const std::string& name, const std::string& why, std::vector<std::string>* messages) {
+  messages->push_back("Polyglot book " + name + " : " + why + ", the book is not used");
   CloseFile();
   return false;
 }
@@ -110,15 +110,15 @@ Move PolyglotMove(uint16_t book_move, int wtm) {
   return 0;
 }
 
-bool OpenPolyglotBook(const std::string& name) {
+bool OpenPolyglotBook(const std::string& name, std::vector<std::string>* messages) {
   CloseFile();
   if (name.empty()) return true;
   book_fd = open(name.c_str(), O_RDONLY);
   struct stat st;
-  if (book_fd < 0 || fstat(book_fd, &st) != 0) return Refuse(name, "cannot be opened");
-  if (!S_ISREG(st.st_mode)) return Refuse(name, "is not a file");
+  if (book_fd < 0 || fstat(book_fd, &st) != 0) return Refuse(name, "cannot be opened", messages);
+  if (!S_ISREG(st.st_mode)) return Refuse(name, "is not a file", messages);
   if (st.st_size % POLYGLOT_ENTRY_BYTES)
-    return Refuse(name, "its size (" + std::to_string((long long)st.st_size) + " bytes) is not a multiple of 16");
+    return Refuse(name, "its size (" + std::to_string((long long)st.st_size) + " bytes) is not a multiple of 16", messages);
   // One pass over the file: a binary search in keys out of order would find
   // moves of other positions, or none.
   const int64_t n = st.st_size / POLYGLOT_ENTRY_BYTES;
@@ -127,10 +127,10 @@ bool OpenPolyglotBook(const std::string& name) {
   for (int64_t done = 0; done < n;) {
     size_t want = (size_t)std::min<int64_t>(n - done, 4096) * POLYGLOT_ENTRY_BYTES;
     if (pread(book_fd, chunk, want, (off_t)(done * POLYGLOT_ENTRY_BYTES)) != (ssize_t)want)
-      return Refuse(name, "cannot be read");
+      return Refuse(name, "cannot be read", messages);
     for (size_t at = 0; at < want; at += POLYGLOT_ENTRY_BYTES, done++) {
       uint64_t key = DecodePolyglotEntry(chunk + at).key;
-      if (done > 0 && key < last) return Refuse(name, "keys out of order at entry " + std::to_string(done));
+      if (done > 0 && key < last) return Refuse(name, "keys out of order at entry " + std::to_string(done), messages);
       last = key;
     }
   }

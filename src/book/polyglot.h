@@ -34,7 +34,7 @@ Move PolyglotMove(uint16_t book_move, int wtm);
 // closes it. A file that cannot be read, whose size is not a whole number of
 // entries or whose keys are out of order is reported in one line and not
 // used (false).
-bool OpenPolyglotBook(const std::string& name);
+bool OpenPolyglotBook(const std::string& name, std::vector<std::string>* messages);
 // The name of the open polyglot book, "" when there is none.
 const std::string& PolyglotBookName();
 

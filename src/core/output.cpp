@@ -87,3 +87,7 @@ void BufferBatchOutput(bool on) {
 void FlushBatchOutput() {
   if (batch_buffer) batch_buffer->Write();
 }
+
+void PrintLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::cout << line << std::endl;
+}

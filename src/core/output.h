@@ -7,6 +7,7 @@
 // ProtocolLine, which still reaches standard output.
 #pragma once
 #include <string>
+#include <vector>
 
 // true: everything later written to std::cout is dropped; false: it goes to
 // standard output again.
@@ -15,6 +16,9 @@ bool DiagnosticsSilenced();
 
 // One line on standard output, flushed at once, silenced or not.
 void ProtocolLine(const std::string& line);
+
+// The messages a lower layer returned, one diagnostic line each.
+void PrintLines(const std::vector<std::string>& lines);
 
 // Batch modes (PGN conversion, book building) write many thousands of lines
 // that nobody waits for one by one: while on, standard output goes through

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "board/epd.h"
 #include "board/tables.h"
@@ -56,16 +58,20 @@ int QuelmMain(int argc, const char* const* argv) {
   }
   InitHT(hash_size);
   InitTables();
-  InitTB(tb_dir.c_str());
-  SetSearchThreads(threads_option);
+  std::vector<std::string> messages;
+  InitTB(tb_dir.c_str(), &messages);
+  SetSearchThreads(threads_option, &messages);
+  PrintLines(messages);
   if (!annotate_file.empty()) return RunAnnotate();
   if (analyse_mode && !analyse_file.empty()) {
     return AnalyseEpd(analyse_file.c_str(), out_file.c_str(), max_time, max_ply, tag.c_str());
   }
   if (xboard_mode) {
     SetInitialPosition();
-    OpenBooks();
-    OpenPolyglotBook(polyglot_book_file);
+    messages.clear();
+    OpenBooks(&messages);
+    OpenPolyglotBook(polyglot_book_file, &messages);
+    PrintLines(messages);
     MainLoop();  // never returns
   }
   return 0;

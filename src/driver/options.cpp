@@ -261,9 +261,9 @@ std::string BookFile(const char* name) {
   return book_dir.back() == '/' ? book_dir + name : book_dir + "/" + name;
 }
 
-void OpenBooks() {
-  OpenBook(BookFile("book.bin").c_str(), BookFile("index.dat").c_str());
-  OpenLearning(BookFile("learn.txt").c_str(), BookFile("learn.bin").c_str());
+void OpenBooks(std::vector<std::string>* messages) {
+  OpenBook(BookFile("book.bin").c_str(), BookFile("index.dat").c_str(), messages);
+  OpenLearning(BookFile("learn.txt").c_str(), BookFile("learn.bin").c_str(), messages);
 }
 
 // An installed program finds its help text in the data folder beside its

@@ -1,6 +1,7 @@
 // Command-line options: their settings, the parser and the help text.
 #pragma once
 #include <string>
+#include <vector>
 
 // Option settings.
 extern std::string analyse_file;
@@ -43,9 +44,9 @@ void ResetOptions();
 ParseResult ParseOptions(int argc, const char* const* argv);
 // The path of a book or master-book file: the name inside book_dir.
 std::string BookFile(const char* name);
-// Opens the opening book and the master opening book in book_dir; each
-// reports on the console what it found.
-void OpenBooks();
+// Opens the opening book and the master opening book in book_dir; what each
+// found goes to messages.
+void OpenBooks(std::vector<std::string>* messages);
 // Shows the help file; returns the exit status.
 int ShowHelp(const char* argv0);
 // Prints the program name and version; returns the exit status.

@@ -31,17 +31,6 @@ std::string Lower(std::string s) {
 
 std::string Text(const std::string& value) { return value == "<empty>" ? "" : value; }
 
-// Runs a step that reports on the console and keeps its lines as notes.
-template <class F>
-void Collect(F step, std::vector<std::string>* notes) {
-  std::stringstream found;
-  std::streambuf* old = std::cout.rdbuf(found.rdbuf());
-  step();
-  std::cout.rdbuf(old);
-  for (std::string text; std::getline(found, text);)
-    if (!text.empty()) notes->push_back(text);
-}
-
 void SetHash(const std::string& value, std::vector<std::string>* notes) {
   long long mb = std::stoll(value);
   // The largest table of 2^bits entries that fits in the megabytes given.
@@ -57,7 +46,7 @@ void SetHash(const std::string& value, std::vector<std::string>* notes) {
 
 void SetThreads(const std::string& value, std::vector<std::string>* notes) {
   int n = std::stoi(value);
-  Collect([n] { SetSearchThreads(n); }, notes);
+  SetSearchThreads(n, notes);
   if (n > MachineCores())
     notes->push_back("Threads " + std::to_string(n) + " is more than the " + std::to_string(MachineCores()) +
                      " cores of this machine: the threads take turns on them");
@@ -77,16 +66,16 @@ const std::vector<ProtocolOption> options = {
     {"GaviotaTbPath", OPTION_PATH, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return tb_dir; },
      [](const std::string& v, std::vector<std::string>* notes) {
        tb_dir = v;
-       Collect([] { InitTB(tb_dir.c_str()); }, notes);
+       InitTB(tb_dir.c_str(), notes);
      }},
     {"BookDir", OPTION_PATH, FOR_UCI | FOR_XBOARD, 0, 0, "",
      [] { return book_dir.empty() ? std::string(".") : book_dir; },
      [](const std::string& v, std::vector<std::string>* notes) {
        book_dir = v;
-       Collect(OpenBooks, notes);
+       OpenBooks(notes);
      }},
     {"BookFile", OPTION_FILE, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return PolyglotBookName(); },
-     [](const std::string& v, std::vector<std::string>* notes) { Collect([&] { OpenPolyglotBook(v); }, notes); }},
+     [](const std::string& v, std::vector<std::string>* notes) { OpenPolyglotBook(v, notes); }},
     {"Move Overhead", OPTION_SPIN, FOR_UCI | FOR_XBOARD, MOVE_OVERHEAD_MIN, MOVE_OVERHEAD_MAX, "milliseconds",
      [] { return std::to_string(move_overhead_ms); },
      [](const std::string& v, std::vector<std::string>*) { move_overhead_ms = std::stoi(v); }},

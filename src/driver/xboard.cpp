@@ -12,6 +12,7 @@
 #include "driver/edit_mode.h"
 #include "driver/input.h"
 #include "board/move_text.h"
+#include "core/output.h"
 #include "core/settings.h"
 #include "driver/options.h"
 #include "driver/protocol_options.h"
@@ -225,7 +226,9 @@ void SetCores(const char* text) {
               << text << "]" << std::endl;
     return;
   }
-  SetSearchThreads((int)n);
+  std::vector<std::string> messages;
+  SetSearchThreads((int)n, &messages);
+  PrintLines(messages);
 }
 
 void SetBoard(const char* fen) {

@@ -46,27 +46,27 @@ void ScoreNodes(const LearnNode* level, const Move* history, int depth, const Mo
 
 }  // namespace
 
-void OpenLearning(const char* text_name, const char* tree_name) {
+void OpenLearning(const char* text_name, const char* tree_name, std::vector<std::string>* messages) {
   ClearTree();
   if (ModifiedLater(tree_name, text_name)) {
-    std::cout << "Reading the master opening book from " << tree_name << std::endl;
-    LoadTree(tree_name);
+    messages->push_back(std::string("Reading the master opening book from ") + tree_name);
+    LoadTree(tree_name, messages);
   } else {
-    std::cout << "(Re)building " << tree_name << " from " << text_name << std::endl;
+    messages->push_back(std::string("(Re)building ") + tree_name + " from " + text_name);
     std::ifstream in(text_name, std::ios::binary);
     if (!in) {
-      std::cout << "Cannot open " << text_name << " ! " << std::endl;
+      messages->push_back(std::string("Cannot open ") + text_name + " ! ");
       return;
     }
     // Whole lines of any length, each with its line end when it had one.
     std::string line;
     while (std::getline(in, line)) {
       if (!in.eof()) line += '\n';
-      if (!LearnLineSkipped(line)) ParseLearnLine(line);
+      if (!LearnLineSkipped(line)) ParseLearnLine(line, messages);
     }
-    SaveTree(tree_name);
+    SaveTree(tree_name, messages);
   }
-  std::cout << CountNodes(LearnRoot()) << " nodes" << std::endl;
+  messages->push_back(std::to_string(CountNodes(LearnRoot())) + " nodes");
 }
 
 void ScoreMoves(const Move* history, int n_history, const Move* moves, int* scores, int n_moves) {

@@ -31,10 +31,10 @@ LearnKey DecodeKey(const unsigned char in[LEARN_KEY_BYTES]) {
 
 }  // namespace
 
-void SaveTree(const char* name) {
+void SaveTree(const char* name, std::vector<std::string>* messages) {
   FILE* f = std::fopen(name, "wb");
   if (!f) {
-    std::cout << "Cannot write " << name << std::endl;
+    messages->push_back(std::string("Cannot write ") + name);
     return;
   }
   std::vector<const LearnNode*> awaiting_son;
@@ -60,15 +60,15 @@ void SaveTree(const char* name) {
   if (failed) {
     // A partial file would look newer than the text and be read as damaged.
     std::remove(name);
-    std::cout << "Cannot write " << name << std::endl;
+    messages->push_back(std::string("Cannot write ") + name);
   }
 }
 
-void LoadTree(const char* name) {
+void LoadTree(const char* name, std::vector<std::string>* messages) {
   ClearTree();
   FILE* f = std::fopen(name, "rb");
   if (!f) {
-    std::cout << "Cannot read " << name << std::endl;
+    messages->push_back(std::string("Cannot read ") + name);
     return;
   }
   bool damaged = false;
@@ -113,5 +113,5 @@ void LoadTree(const char* name) {
     }
   }
   std::fclose(f);
-  if (damaged) std::cout << "Damaged file!" << std::endl;
+  if (damaged) messages->push_back("Damaged file!");
 }

@@ -127,7 +127,7 @@ int ReadLearnKeys(const std::string& line, LearnKey* keys, int* n, bool* truncat
   }
 }
 
-void ParseLearnLine(const std::string& line) {
+void ParseLearnLine(const std::string& line, std::vector<std::string>* messages) {
   LearnKey keys[MAX_LEARN_KEYS];
   int n;
   bool truncated;
@@ -135,11 +135,11 @@ void ParseLearnLine(const std::string& line) {
   // The line is echoed without its line end: one message, one output line.
   std::string shown = line.substr(0, line.find_last_not_of("\r\n") + 1);
   if (error) {
-    std::cout << "Error parsing the string " << shown << " in line " << error << std::endl;
+    messages->push_back("Error parsing the string " + shown + " in line " + std::to_string(error));
     return;
   }
   if (truncated)
-    std::cout << "Master book line of more than " << MAX_LEARN_KEYS << " moves, the rest is ignored : " << shown
-              << std::endl;
+    messages->push_back("Master book line of more than " + std::to_string(MAX_LEARN_KEYS) +
+                        " moves, the rest is ignored : " + shown);
   AddLine(n, keys);
 }

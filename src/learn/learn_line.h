@@ -12,6 +12,7 @@
 // move number ("1." or "1") is allowed.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "learn/learn_tree.h"
 
@@ -28,4 +29,4 @@ bool LearnLineSkipped(const std::string& line);
 int ReadLearnKeys(const std::string& line, LearnKey* keys, int* n, bool* truncated);
 
 // Adds the line to the tree, or reports its error and drops it.
-void ParseLearnLine(const std::string& line);
+void ParseLearnLine(const std::string& line, std::vector<std::string>* messages);

@@ -8,7 +8,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <mutex>
 #include <vector>
 
@@ -169,7 +168,7 @@ void EndHelpersAtExit() {
 }
 
 // Brings the number of running helpers to wanted - 1.
-void ApplyThreadCount() {
+void ApplyThreadCount(std::vector<std::string>* messages) {
   if ((int)helpers.size() == wanted - 1) return;
   EndHelpers();
   RunAtExit(EXIT_STOP_THREADS, EndHelpersAtExit);
@@ -183,8 +182,9 @@ void ApplyThreadCount() {
     h->seen_generation = search_generation;
     int error = pthread_create(&h->thread, &attributes, HelperMain, h);
     if (error != 0) {
-      std::cout << "Cannot start search thread " << i + 1 << " : " << std::strerror(error) << "; searching with "
-                << i << std::endl;
+      if (messages)
+        messages->push_back("Cannot start search thread " + std::to_string(i + 1) + " : " + std::strerror(error) +
+                            "; searching with " + std::to_string(i));
       delete h;
       wanted = i;  // not asked again at every search
       break;
@@ -196,9 +196,9 @@ void ApplyThreadCount() {
 
 }  // namespace
 
-void SetSearchThreads(int n) {
+void SetSearchThreads(int n, std::vector<std::string>* messages) {
   wanted = n < 1 ? 1 : n > MAX_SEARCH_THREADS ? MAX_SEARCH_THREADS : n;
-  if (!searching) ApplyThreadCount();
+  if (!searching) ApplyThreadCount(messages);
 }
 
 int SearchThreads() { return (int)helpers.size() + 1; }
@@ -211,7 +211,9 @@ int MachineCores() {
 void ForgetHelperMemory() { memory_generation++; }
 
 void StartHelpers(int wtm, const std::vector<Move>& root_moves) {
-  ApplyThreadCount();
+  // A count asked for during the last search; fewer threads when the system
+  // refuses some, as SearchThreads then says.
+  ApplyThreadCount(nullptr);
   searching = true;
   for (auto& d : at_depth) d.store(0, std::memory_order_relaxed);
   if (helpers.empty()) return;

@@ -3,6 +3,7 @@
 // keeps the clock, reads the input, prints and decides the move.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "core/per_thread.h"
@@ -15,8 +16,10 @@ extern PER_THREAD int thread_index;
 
 // Search threads wanted, the main thread included (1..MAX_SEARCH_THREADS;
 // values outside are clamped). Between searches the helpers are started or
-// ended at once; asked during a search, the change waits for the next one.
-void SetSearchThreads(int n);
+// ended at once, and a thread the system refuses to start is reported in
+// messages (when given); asked during a search, the change waits for the
+// next one.
+void SetSearchThreads(int n, std::vector<std::string>* messages = nullptr);
 // Threads the next search uses: the number asked for, or fewer when the
 // system refused to start more (reported when it happens).
 int SearchThreads();

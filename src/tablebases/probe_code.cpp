@@ -205,7 +205,7 @@ struct Found {
 
 }  // namespace
 
-int InitProbeCode(const char* directories) {
+int InitProbeCode(const char* directories, std::vector<std::string>* messages) {
   tables.clear();
   by_signature.clear();
 
@@ -221,7 +221,7 @@ int InitProbeCode(const char* directories) {
     if (folder.empty()) continue;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
-      std::cout << "Tablebase folder not found : " << folder << std::endl;
+      messages->push_back("Tablebase folder not found : " + folder);
       continue;
     }
     int n = 0;
@@ -232,8 +232,9 @@ int InitProbeCode(const char* directories) {
       if (!SplitFileName(file, &f.name, &f.scheme) || !ParseTableName(f.name, counts)) continue;
       FileCheck check = CheckTableFile(folder + "/" + file);
       if (check != FILE_GOOD) {
-        std::cout << (check == FILE_UNREADABLE ? "Tablebase file not readable : " : "Tablebase file damaged : ")
-                  << folder << "/" << file << std::endl;
+        messages->push_back(std::string(check == FILE_UNREADABLE ? "Tablebase file not readable : "
+                                                                  : "Tablebase file damaged : ") +
+                            folder + "/" + file);
         continue;
       }
       f.path = folder + "/" + file;
@@ -241,7 +242,7 @@ int InitProbeCode(const char* directories) {
       n++;
     }
     closedir(dir);
-    std::cout << "Tablebase folder : " << folder << " : " << n << " table files" << std::endl;
+    messages->push_back("Tablebase folder : " + folder + " : " + std::to_string(n) + " table files");
   }
 
   // The library reads one compression scheme: the one most tables were found
@@ -270,9 +271,10 @@ int InitProbeCode(const char* directories) {
   StopLibrary();
   if (tables.empty()) return 0;
   int ignored = (int)found.size() - per_scheme[scheme];
-  std::cout << "Tablebases : " << tables.size() << " tables, compression scheme cp" << scheme;
-  if (ignored) std::cout << ", " << ignored << " files of other schemes ignored";
-  std::cout << std::endl;
+  std::string found_text =
+      "Tablebases : " + std::to_string(tables.size()) + " tables, compression scheme cp" + std::to_string(scheme);
+  if (ignored) found_text += ", " + std::to_string(ignored) + " files of other schemes ignored";
+  messages->push_back(found_text);
 
   std::string why;
   if (MakeLinkFolder(scheme, &why)) {
@@ -281,7 +283,7 @@ int InitProbeCode(const char* directories) {
     tb_init(0, scheme, library_paths);
     library_up = tb_is_initialized();
   } else {
-    std::cout << "Tablebase link folder not made : " << why << std::endl;
+    messages->push_back("Tablebase link folder not made : " + why);
   }
   if (!library_up) {
     StopLibrary();

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The value of a position the tables cannot answer for.
 constexpr int TB_UNREADABLE_VALUE = 32767;
@@ -13,7 +15,7 @@ constexpr int TB_UNREADABLE_VALUE = 32767;
 // men (kings included) that a registered table covers; 0 when none. The
 // library is shown only the registered files, so a damaged copy in one
 // folder never hides a sound one in another.
-int InitProbeCode(const char* directories);
+int InitProbeCode(const char* directories, std::vector<std::string>* messages);
 
 // Gives the library a cache of the given size; without one nothing is probed.
 void SetProbeCache(size_t bytes);

@@ -15,9 +15,9 @@ std::mutex probe_lock;
 
 }  // namespace
 
-void InitTB(const char* directory) {
-  int men = InitProbeCode(directory);
-  std::cout << "Initialized tablebases : " << men << std::endl;
+void InitTB(const char* directory, std::vector<std::string>* messages) {
+  int men = InitProbeCode(directory, messages);
+  messages->push_back("Initialized tablebases : " + std::to_string(men));
   if (men != 0) SetProbeCache(CACHE_BYTES);
 }
 

@@ -1,13 +1,15 @@
 // Endgame tablebases: start-up and the probe the main search makes.
 #pragma once
+#include <string>
+#include <vector>
 
 // Where the gaviotatb package puts its tables, in the compression scheme the
 // probing library takes as its default.
 constexpr const char* DEFAULT_TB_DIR = "/usr/share/gaviotatb/gtb4";
 
-// Looks for tables in the directory (or ','/';' list of directories) and
-// reports how many men they cover.
-void InitTB(const char* directory);
+// Looks for tables in the directory (or ','/';' list of directories); what
+// it found (the folders, the tables, how many men they cover) goes to messages.
+void InitTB(const char* directory, std::vector<std::string>* messages);
 // 1 with the score of the current position for side wtm when the tables know it.
 int ProbeTB(int wtm, int* score);
 

@@ -33,7 +33,7 @@ class BookProbe : public testing::Test {
     SetBookRandomStart(1);
   }
   void TearDown() override {
-    CaptureOutput([] { OpenBook("", ""); });  // no book for the tests that follow
+    CollectMessages([](std::vector<std::string>* m) { OpenBook("", "", m); });  // no book for the tests that follow
     ClearTree();
     analyze_mode = 0;
     position_edited = 0;
@@ -41,7 +41,7 @@ class BookProbe : public testing::Test {
   }
 
   std::string Open() {
-    return CaptureOutput([&] { OpenBook(book_name.c_str(), index_name.c_str()); });
+    return CollectMessages([&](std::vector<std::string>* m) { OpenBook(book_name.c_str(), index_name.c_str(), m); });
   }
   void WriteAndOpen() {
     book.Write(book_name, index_name);
@@ -50,7 +50,8 @@ class BookProbe : public testing::Test {
   // The master book made of the given lines.
   void Learn(const std::vector<std::string>& lines) {
     ClearTree();
-    for (const std::string& l : lines) ParseLearnLine(l + "\n");
+    std::vector<std::string> messages;
+    for (const std::string& l : lines) ParseLearnLine(l + "\n", &messages);
   }
   // BookMove for the side to move after the game's moves; the move in
   // coordinates ("" for none) and what was printed.

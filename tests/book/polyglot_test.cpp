@@ -87,12 +87,12 @@ std::map<uint64_t, std::set<std::string>> Replay(const std::string& pgn, int max
 class Polyglot : public testing::Test {
  protected:
   void SetUp() override { InitEngineOnce(); }
-  void TearDown() override { OpenPolyglotBook(""); }
+  void TearDown() override { OpenPolyglotBook("", nullptr); }
   // Opens a book of the given bytes; returns what the opening printed.
   std::string Open(const std::string& bytes, bool* ok = nullptr) {
     WriteFile(dir.Path("b.bin"), bytes);
     bool opened = false;
-    std::string out = CaptureOutput([&] { opened = OpenPolyglotBook(dir.Path("b.bin")); });
+    std::string out = CollectMessages([&](std::vector<std::string>* m) { opened = OpenPolyglotBook(dir.Path("b.bin"), m); });
     if (ok) *ok = opened;
     return out;
   }
@@ -150,7 +150,8 @@ TEST_F(Polyglot, BooksBuiltFromGamesHoldTheirPositions) {
     }
     EXPECT_EQ(keys, bytes.size() / 16);
     // And the probe finds the moves of the games.
-    ASSERT_TRUE(OpenPolyglotBook(std::string(QUELM_TEST_DATA "/") + b.book));
+    std::vector<std::string> messages;
+    ASSERT_TRUE(OpenPolyglotBook(std::string(QUELM_TEST_DATA "/") + b.book, &messages));
     ::SetUp(START);
     std::vector<PolyglotChoice> first = PolyglotMoves(1);
     ASSERT_FALSE(first.empty());
@@ -242,7 +243,7 @@ TEST_F(Polyglot, DamagedBooks) {
   EXPECT_FALSE(ok);
   EXPECT_NE(out.find("keys out of order at entry 1, the book is not used"), std::string::npos) << out;
 
-  out = CaptureOutput([&] { ok = OpenPolyglotBook(dir.Path("missing.bin")); });
+  out = CollectMessages([&](std::vector<std::string>* m) { ok = OpenPolyglotBook(dir.Path("missing.bin"), m); });
   EXPECT_FALSE(ok);
   EXPECT_NE(out.find("cannot be opened"), std::string::npos) << out;
 

@@ -738,8 +738,10 @@ TEST(UciProtocol, EachStopEndsTheSearchItFollows) {
   engine.Send(
       "position startpos\ngo infinite\nstop\nposition startpos moves e2e4\ngo infinite\nstop\n"
       "position startpos moves e2e4 e7e5\ngo infinite\nstop\nisready");
-  ASSERT_TRUE(engine.WaitFor("readyok", 20)) << engine.Output();
+  for (int i = 0; i < 3; i++) ASSERT_TRUE(engine.WaitFor("bestmove ", 20)) << engine.Output();
+  engine.Drain(0.5);
   EXPECT_EQ(Count(engine.Output(), "bestmove "), 3) << engine.Output();
+  EXPECT_EQ(Count(engine.Output(), "readyok"), 1) << engine.Output();
   engine.Send("quit");
   EXPECT_EQ(engine.WaitExit(), 0);
 }

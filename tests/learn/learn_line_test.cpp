@@ -91,7 +91,7 @@ TEST(LearnLine, ErrorsDropTheLine) {
   // The message names the line and the error, and nothing is added.
   InitEngineOnce();
   ClearTree();
-  std::string out = CaptureOutput([] { ParseLearnLine("e4 e8\r\n"); });
+  std::string out = CollectMessages([](std::vector<std::string>* m) { ParseLearnLine("e4 e8\r\n", m); });
   EXPECT_EQ(out, "Error parsing the string e4 e8 in line 479\n");
   EXPECT_EQ(LearnRoot()->key.piece, 0) << "a line with an error adds nothing, not even its first moves";
   EXPECT_EQ(CountNodes(LearnRoot()), 1);
@@ -116,7 +116,7 @@ TEST(LearnLine, VeryLongLinesKeepTheirFirstMovesOnly) {
 
   InitEngineOnce();
   ClearTree();
-  std::string out = CaptureOutput([&] { ParseLearnLine(line); });
+  std::string out = CollectMessages([&](std::vector<std::string>* m) { ParseLearnLine(line, m); });
   EXPECT_EQ(out.find("Master book line of more than 500 moves, the rest is ignored : "), 0u) << out.substr(0, 100);
   EXPECT_EQ(CountNodes(LearnRoot()), MAX_LEARN_KEYS);
 

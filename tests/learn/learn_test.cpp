@@ -55,7 +55,7 @@ class Learn : public testing::Test {
 
   // OpenLearning on the text, rebuilding; returns what it printed.
   std::string Open() {
-    return CaptureOutput([&] { OpenLearning(text.c_str(), tree.c_str()); });
+    return CollectMessages([&](std::vector<std::string>* m) { OpenLearning(text.c_str(), tree.c_str(), m); });
   }
   std::string OpenText(const std::string& contents) {
     std::remove(tree.c_str());

@@ -11,16 +11,16 @@
 namespace {
 
 void AddText(const std::string& line) {
-  std::string out = CaptureOutput([&] { ParseLearnLine(line); });
+  std::string out = CollectMessages([&](std::vector<std::string>* m) { ParseLearnLine(line, m); });
   EXPECT_EQ(out, "") << line;
 }
 
 std::string Load(const std::string& name) {
-  return CaptureOutput([&] { LoadTree(name.c_str()); });
+  return CollectMessages([&](std::vector<std::string>* m) { LoadTree(name.c_str(), m); });
 }
 
 std::string Save(const std::string& name) {
-  return CaptureOutput([&] { SaveTree(name.c_str()); });
+  return CollectMessages([&](std::vector<std::string>* m) { SaveTree(name.c_str(), m); });
 }
 
 // The tree in pre-order as text, walked by hand to check the file reader

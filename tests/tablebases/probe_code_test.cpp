@@ -82,7 +82,7 @@ int TableDistance(const char* fen) {
 
 int Init(const std::string& dirs, std::string* out = nullptr) {
   int men = 0;
-  std::string text = CaptureOutput([&] { men = InitProbeCode(dirs.c_str()); });
+  std::string text = CollectMessages([&](std::vector<std::string>* m) { men = InitProbeCode(dirs.c_str(), m); });
   if (out) *out = text;
   return men;
 }

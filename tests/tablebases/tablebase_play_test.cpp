@@ -122,7 +122,7 @@ TEST_F(TablebasePlayTest, WithoutTablesTheSearchStillMatesWithMoreNodes) {
   long with_tables = 0, without = 0;
   int plies = PlayOut(fen, 6, 40, &with_tables);
   EXPECT_EQ(plies, 7);
-  CaptureOutput([] { InitTB(EmptyFolder().c_str()); });
+  CollectMessages([](std::vector<std::string>* m) { InitTB(EmptyFolder().c_str(), m); });
   int plies_without = PlayOut(fen, 6, 40, &without);
   EXPECT_GE(plies_without, plies);
   EXPECT_GT(without, with_tables);

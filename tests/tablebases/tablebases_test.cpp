@@ -163,13 +163,13 @@ TEST_F(TablebaseProbeTest, NoAnswerWhereTheTablesCannotGiveOne) {
 }
 
 TEST_F(TablebaseProbeTest, MissingFolderFindsNothing) {
-  std::string out = CaptureOutput([] { InitTB("/no/such/tablebase/folder"); });
+  std::string out = CollectMessages([](std::vector<std::string>* m) { InitTB("/no/such/tablebase/folder", m); });
   EXPECT_NE(out.find("Initialized tablebases : 0\n"), std::string::npos) << out;
   int s = 77;
   ::SetUp("8/8/8/5k2/8/8/1Q6/K7 w - -");
   EXPECT_EQ(ProbeTB(WHITE, &s), 0);
   EXPECT_EQ(s, 77);
-  out = CaptureOutput([] { InitTB(DEFAULT_TB_DIR); });
+  out = CollectMessages([](std::vector<std::string>* m) { InitTB(DEFAULT_TB_DIR, m); });
   EXPECT_NE(out.find("Initialized tablebases : 3\n"), std::string::npos) << out;
 }
 

@@ -23,9 +23,9 @@ class TablesTest : public testing::Test {
   void SetUp() override {
     SKIP_WITHOUT_TABLES();
     InitEngineOnce();
-    CaptureOutput([] { InitTB(DEFAULT_TB_DIR); });
+    CollectMessages([](std::vector<std::string>* m) { InitTB(DEFAULT_TB_DIR, m); });
   }
   void TearDown() override {
-    CaptureOutput([] { InitTB(""); });
+    CollectMessages([](std::vector<std::string>* m) { InitTB("", m); });
   }
 };
