@@ -463,7 +463,7 @@ void SendBestMove(Move m, Move ponder, int wtm) {
     // Stopped before anything was found, or only the two kings are left:
     // a legal move beats none.
     m = list[0];
-    ponder = 0;
+    ponder = FirstLegalReply(m, wtm);
   }
   if (book_move_found)
     Info("book move " + MoveString(m) + " from " +

@@ -758,3 +758,12 @@ bool IsLegalMove(Move move, int wtm) {
     if (*m == move) return true;
   return false;
 }
+
+Move FirstLegalReply(Move move, int wtm) {
+  SaveState(0);
+  MakeMove(move, 0, wtm);
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, 1 - wtm);
+  UnmakeMove(move, 0, wtm);
+  return end > list ? list[0] : 0;
+}

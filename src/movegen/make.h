@@ -62,3 +62,6 @@ Move FindLegalMove(int wtm, int from, int to, int promotion);
 Move FindCoordinateMove(int wtm, const char* text);
 // Whether the move is one of the legal moves of side wtm.
 bool IsLegalMove(Move move, int wtm);
+// The first legal reply of the other side after side wtm's legal move, 0
+// when it has none (mate or stalemate); the position is left as it was.
+Move FirstLegalReply(Move move, int wtm);

@@ -188,13 +188,7 @@ static void ExtendLine(RootMove* r, int wtm) {
 // any legal reply, so that a GUI can always ponder.
 static Move PonderMove(const RootMove& r, int wtm) {
   if (r.pv_length >= 2) return r.pv[1];
-  if (!r.move) return 0;
-  SaveState(0);
-  MakeMove(r.move, 0, wtm);
-  Move list[MAX_MOVES];
-  Move* end = GenerateLegalMoves(list, 1 - wtm);
-  UnmakeMove(r.move, 0, wtm);
-  return end > list ? list[0] : 0;
+  return r.move ? FirstLegalReply(r.move, wtm) : 0;
 }
 
 Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected) {
