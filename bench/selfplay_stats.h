@@ -52,16 +52,27 @@ struct EloEstimate {
   double margin = 0;  // half the width of the 95% interval; infinite when it reaches a score of 0 or 1
 };
 
+// One more of each outcome than was seen: a handful of games says little
+// about the spread of the results, and all-alike results would otherwise
+// show none at all (four draws are no proof of equal strength). Over
+// hundreds of games this changes the figures by a few tenths of a percent.
+inline std::vector<int> WithPrior(const int* counts, int kinds) {
+  std::vector<int> c(counts, counts + kinds);
+  for (int& x : c) x++;
+  return c;
+}
+
 // The Elo difference from the score of all games, its margin from the
 // spread of the single game results (normal approximation).
 inline EloEstimate EstimateElo(const Tally& t) {
   EloEstimate e;
   const int counts[3] = {t.losses, t.draws, t.wins};
-  Moments m = MomentsOf(WDL_VALUES, counts, 3);
-  if (m.n == 0) return e;
-  e.elo = EloFromScore(m.mean) + 0.0;  // an even score is +0, not -0
-  double half = 1.959964 * std::sqrt(m.variance / m.n);
-  double low = m.mean - half, high = m.mean + half;
+  Moments seen = MomentsOf(WDL_VALUES, counts, 3);
+  if (seen.n == 0) return e;
+  e.elo = EloFromScore(seen.mean) + 0.0;  // an even score is +0, not -0
+  Moments spread = MomentsOf(WDL_VALUES, WithPrior(counts, 3).data(), 3);
+  double half = 1.959964 * std::sqrt(spread.variance / seen.n);
+  double low = seen.mean - half, high = seen.mean + half;
   if (low <= 0 || high >= 1)
     e.margin = std::numeric_limits<double>::infinity();
   else
@@ -71,21 +82,15 @@ inline EloEstimate EstimateElo(const Tally& t) {
 
 // The log-likelihood ratio of "engine 1 is elo1 stronger" against "elo0
 // stronger" for outcomes of the given values (scores per game), by the
-// normal approximation of the generalised test:
+// normal approximation of the generalised test, with the frequencies
+// counted as above:
 //   LLR = n (s1 - s0) (2 mean - s0 - s1) / (2 variance).
-// The frequencies count one more of each outcome than was seen: a handful
-// of games says little about the spread, and three wins alone would
-// otherwise pass for certainty (or all-alike results give no spread at all).
-// Over hundreds of games this moves the LLR by a few tenths of a percent.
+// Without the extra outcomes three wins alone would pass for certainty.
 inline double Llr(const double* values, const int* counts, int kinds, double elo0, double elo1) {
   int seen = 0;
-  std::vector<int> with_prior(kinds);
-  for (int i = 0; i < kinds; i++) {
-    seen += counts[i];
-    with_prior[i] = counts[i] + 1;
-  }
+  for (int i = 0; i < kinds; i++) seen += counts[i];
   if (seen == 0) return 0;
-  Moments m = MomentsOf(values, with_prior.data(), kinds);
+  Moments m = MomentsOf(values, WithPrior(counts, kinds).data(), kinds);
   double s0 = ScoreFromElo(elo0), s1 = ScoreFromElo(elo1);
   return m.n * (s1 - s0) * (2 * m.mean - s0 - s1) / (2 * m.variance);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -40,6 +41,10 @@ TEST(SelfplayStats, EloMarginFromTheGames) {
   EloEstimate e = EstimateElo(t);
   EXPECT_NEAR(e.elo, 13.37, 0.01);
   EXPECT_NEAR(e.margin, 16.58, 0.01);
+  // Four draws prove no equality: the margin stays wide.
+  Tally draws;
+  draws.draws = 4;
+  EXPECT_NEAR(EstimateElo(draws).margin, 202.07, 0.01);
   // Ten straight wins: the interval reaches a score of 1.
   Tally sweep;
   sweep.wins = 10;
@@ -390,12 +395,16 @@ TEST(SelfplayOpenings, TheKeptFileIsSound) {
 
 // ---- Whole runs ------------------------------------------------------------
 
-// A scratch folder of its own: ctest runs tests side by side.
-std::string Scratch(const std::string& name) {
-  std::string dir = testing::TempDir() + "selfplay_" + std::to_string(getpid()) + "_" + name;
-  mkdir(dir.c_str(), 0700);
-  return dir;
-}
+// A scratch folder of its own (ctest runs tests side by side), removed
+// with what the run left in it.
+struct Scratch {
+  explicit Scratch(const std::string& name)
+      : dir(testing::TempDir() + "selfplay_" + std::to_string(getpid()) + "_" + name) {
+    mkdir(dir.c_str(), 0700);
+  }
+  ~Scratch() { std::filesystem::remove_all(dir); }
+  const std::string dir;
+};
 
 void WriteFile(const std::string& path, const std::string& text, bool executable = false) {
   std::ofstream(path, std::ios::binary) << text;
@@ -443,7 +452,8 @@ std::string FakeEngine(const std::string& dir, const std::string& name, const st
 
 TEST(SelfplayRun, TwoShortGamesOfQuelmAgainstItself) {
   InitEngineOnce();
-  std::string dir = Scratch("quelm");
+  Scratch scratch("quelm");
+  const std::string& dir = scratch.dir;
   std::string pgn = dir + "/games.pgn";
   int status = -1;
   std::string out = RunRig(std::string("--engine1 ") + QUELM_EXE + " --engine2 '" + QUELM_EXE +
@@ -510,7 +520,8 @@ TEST(SelfplayRun, FaultsLoseTheGame) {
       {"crash", "exit 3", "engine exited with status 3", "illegal moves 0 / 0, crashes 2 / 0"},
       {"silent", ":", "loses on time", "time losses 2 / 0, illegal moves 0 / 0"},
   };
-  std::string dir = Scratch("faults");
+  Scratch scratch("faults");
+  const std::string& dir = scratch.dir;
   WriteFile(dir + "/one.txt", "1. e4 e5 2. Nf3 Nc6\n");
   for (const Case& c : cases) {
     std::string engine = FakeEngine(dir, c.name, c.on_go);
@@ -534,7 +545,8 @@ TEST(SelfplayRun, FaultsLoseTheGame) {
 // An engine that ends between two games (here at the second ucinewgame) is
 // started again, and the games go on without a fault.
 TEST(SelfplayRun, AnEngineEndingBetweenGamesIsStartedAgain) {
-  std::string dir = Scratch("between");
+  Scratch scratch("between");
+  const std::string& dir = scratch.dir;
   std::string wrapper = dir + "/wrapper";
   WriteFile(wrapper,
             std::string("#!/bin/sh\necho started >> '") + dir + "/starts'\nn=0\nwhile read -r line; do\n" +
@@ -553,7 +565,8 @@ TEST(SelfplayRun, AnEngineEndingBetweenGamesIsStartedAgain) {
 
 // An engine that cannot be used stops the run before any game, saying why.
 TEST(SelfplayRun, UnusableEnginesStopTheRun) {
-  std::string dir = Scratch("unusable");
+  Scratch scratch("unusable");
+  const std::string& dir = scratch.dir;
   std::string quits = dir + "/quits";
   WriteFile(quits, "#!/bin/sh\nread -r line\necho 'I speak no UCI'\nexit 4\n", true);
   std::string fake = FakeEngine(dir, "fake", ":");
@@ -586,7 +599,8 @@ TEST(SelfplayRun, UnusableEnginesStopTheRun) {
 // Ctrl-C in the middle of a game: the engines are told to quit, the totals
 // are printed and the status says so.
 TEST(SelfplayRun, InterruptQuitsTheEngines) {
-  std::string dir = Scratch("interrupt");
+  Scratch scratch("interrupt");
+  const std::string& dir = scratch.dir;
   std::string engine = FakeEngine(dir, "thinker", "touch '" + dir + "/thinking'");
   std::string script = dir + "/run.sh";
   WriteFile(script,
