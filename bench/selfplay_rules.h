@@ -1,0 +1,587 @@
+// What the self-play rig decides without running an engine: its command
+// line, the time control, the opening file, the referee that keeps each
+// game's position with the engine's own move generator and adjudicates its
+// end, and the PGN text of a finished game. Kept in a header so that the
+// tests reach it (every bench/*.cpp is a program of its own).
+//
+// The referee works on the one global position: each call loads the game's
+// saved copy into `pos`, and the tables must have been built (InitTables)
+// before the first game is set up.
+#pragma once
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <istream>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "board/epd.h"
+#include "board/move_text.h"
+#include "board/position.h"
+#include "book/pgn_game.h"
+#include "book/san.h"
+#include "core/output.h"
+#include "driver/protocol_options.h"
+#include "driver/uci.h"
+#include "game/notation.h"
+#include "movegen/make.h"
+#include "movegen/position_check.h"
+
+namespace selfplay {
+
+// The blank-separated words of a text.
+inline std::vector<std::string> SplitWords(const std::string& text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && std::isspace((unsigned char)text[i])) i++;
+    size_t start = i;
+    while (i < text.size() && !std::isspace((unsigned char)text[i])) i++;
+    if (i > start) words.push_back(text.substr(start, i - start));
+  }
+  return words;
+}
+
+// ---- Numbers and time control ---------------------------------------------
+
+// A finite decimal number and nothing else ("0.5", "10", "-3.25").
+inline bool ParseDecimal(const std::string& text, double* value) {
+  if (text.empty() || text.size() > 30) return false;
+  for (char c : text)
+    if (!std::isdigit((unsigned char)c) && c != '.' && c != '-' && c != '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  double v = std::strtod(text.c_str(), &end);
+  if (errno || *end || !std::isfinite(v)) return false;
+  *value = v;
+  return true;
+}
+
+struct TimeControl {
+  int64_t base_ms = 10000;
+  int64_t inc_ms = 100;
+};
+
+// "BASE+INC" or "BASE" in seconds (decimals allowed): the clock each side
+// starts with and what it gains after each of its moves.
+inline bool ParseTimeControl(const std::string& text, TimeControl* tc, std::string* why) {
+  size_t plus = text.find('+');
+  std::string base = text.substr(0, plus);
+  std::string inc = plus == std::string::npos ? "0" : text.substr(plus + 1);
+  double b, i;
+  if (!ParseDecimal(base, &b) || !ParseDecimal(inc, &i) || b < 0 || i < 0) {
+    *why = "time control '" + text + "' is not BASE+INCREMENT in seconds (e.g. 10+0.1)";
+    return false;
+  }
+  if (b > 86400 || i > 3600 || std::llround(b * 1000) == 0) {
+    *why = "time control '" + text + "' needs a base of more than 0 and at most a day";
+    return false;
+  }
+  tc->base_ms = std::llround(b * 1000);
+  tc->inc_ms = std::llround(i * 1000);
+  return true;
+}
+
+// The PGN TimeControl tag: "10+0.1", "60".
+inline std::string TimeControlText(const TimeControl& tc) {
+  auto seconds = [](int64_t ms) {
+    std::string s = std::to_string(ms / 1000);
+    if (ms % 1000) {
+      std::string frac = std::to_string(1000 + ms % 1000).substr(1);
+      while (frac.back() == '0') frac.pop_back();
+      s += "." + frac;
+    }
+    return s;
+  };
+  return tc.inc_ms ? seconds(tc.base_ms) + "+" + seconds(tc.inc_ms) : seconds(tc.base_ms);
+}
+
+// ---- Engine commands -------------------------------------------------------
+
+// The words of a command line as a shell would split it for one program:
+// blanks separate, '...' and "..." keep blanks, a backslash escapes the
+// next character (outside single quotes). No variables, globs or pipes.
+inline bool SplitCommand(const std::string& text, std::vector<std::string>* words, std::string* why) {
+  words->clear();
+  std::string word;
+  bool in_word = false;
+  char quote = 0;
+  for (size_t i = 0; i < text.size(); i++) {
+    char c = text[i];
+    if (quote) {
+      if (c == quote) quote = 0;
+      else if (c == '\\' && quote == '"' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\')) word += text[++i];
+      else word += c;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+      in_word = true;
+    } else if (c == '\\' && i + 1 < text.size()) {
+      word += text[++i];
+      in_word = true;
+    } else if (c == ' ' || c == '\t') {
+      if (in_word) words->push_back(word);
+      word.clear();
+      in_word = false;
+    } else {
+      word += c;
+      in_word = true;
+    }
+  }
+  if (quote) {
+    *why = std::string("unclosed ") + quote + " in command: " + text;
+    return false;
+  }
+  if (in_word) words->push_back(word);
+  if (words->empty()) {
+    *why = "empty engine command";
+    return false;
+  }
+  return true;
+}
+
+// ---- Referee ---------------------------------------------------------------
+
+enum class Ending { NONE, CHECKMATE, STALEMATE, REPETITION, FIFTY_MOVES, MATERIAL, MOVE_CAP };
+
+constexpr const char* INITIAL_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
+class Referee {
+ public:
+  // "startpos" or a FEN (board and side required; rights, en-passant square
+  // and counters optional). False, with the reason, for a position that
+  // cannot be played.
+  bool Setup(const std::string& fen, std::string* why) {
+    std::lock_guard<std::mutex> hold(Lock());
+    std::string text = fen == "startpos" ? INITIAL_FEN : fen;
+    std::string epd;
+    if (!NormalizeFen(text, &epd, why)) return false;
+    std::vector<std::string> fields = SplitWords(text);
+    halfmoves_ = fields.size() > 4 ? std::atoi(fields[4].c_str()) : 0;
+    first_move_number_ = fields.size() > 5 ? std::max(1, std::atoi(fields[5].c_str())) : 1;
+    // ReadEpd reports what it cannot read on the console; PositionProblem says it better.
+    SilenceDiagnostics(true);
+    ReadEpd(epd.c_str());
+    SilenceDiagnostics(false);
+    wtm_ = pos.wtm;
+    if (const char* problem = PositionProblem(wtm_)) {
+      *why = problem;
+      return false;
+    }
+    // The position as it was set up: rights without their king and rook are dropped.
+    start_fen_ = WriteEpd();
+    while (!start_fen_.empty() && start_fen_.back() == ' ') start_fen_.pop_back();
+    start_fen_ += " " + std::to_string(halfmoves_) + " " + std::to_string(first_move_number_);
+    white_first_ = wtm_ == 1;
+    coordinates_.clear();
+    san_.clear();
+    seen_.clear();
+    board_ = pos;
+    seen_.push_back(Key());
+    return true;
+  }
+
+  // The legal move a UCI move text names ("e2e4", "e7e8q"); 0 for anything else.
+  Move ParseCoordinate(const std::string& text) {
+    std::lock_guard<std::mutex> hold(Lock());
+    if ((size_t)CoordinateMoveLength(text.c_str()) != text.size()) return 0;
+    pos = board_;
+    return FindCoordinateMove(wtm_, text.c_str());
+  }
+
+  // Coordinates or standard algebraic notation ("Nf3", "O-O", "exd8=Q+").
+  Move ParseAny(const std::string& text) {
+    if ((size_t)CoordinateMoveLength(text.c_str()) == text.size()) return ParseCoordinate(text);
+    std::lock_guard<std::mutex> hold(Lock());
+    pos = board_;
+    // The reader echoes every token and explains a failure on the console.
+    SilenceDiagnostics(true);
+    Move m = TestMove(text.c_str(), wtm_);
+    SilenceDiagnostics(false);
+    return m && IsLegalMove(m, wtm_) ? m : 0;
+  }
+
+  // Plays a legal move (from ParseCoordinate or ParseAny).
+  void Play(Move m) {
+    std::lock_guard<std::mutex> hold(Lock());
+    pos = board_;
+    san_.push_back(PgnMoveText(m, wtm_));
+    coordinates_.push_back(CoordinateText(m));
+    halfmoves_ = Piece(m) == PAWN || Captured(m) ? 0 : halfmoves_ + 1;
+    MakeMove(m, 0, wtm_);
+    wtm_ = 1 - wtm_;
+    pos.wtm = wtm_;
+    board_ = pos;
+    seen_.push_back(Key());
+  }
+
+  // Whether the game has ended here, and how. max_moves > 0 ends it as a
+  // draw once that many moves of each side have been played.
+  Ending Check(int max_moves) {
+    std::lock_guard<std::mutex> hold(Lock());
+    pos = board_;
+    Move list[MAX_MOVES];
+    if (GenerateLegalMoves(list, wtm_) == list) return *CheckSign(wtm_) == '#' ? Ending::CHECKMATE : Ending::STALEMATE;
+    if (NoMateAtAll()) return Ending::MATERIAL;
+    if (halfmoves_ >= 100) return Ending::FIFTY_MOVES;
+    int same = 0;
+    for (const RepetitionKey& k : seen_) same += k == seen_.back();
+    if (same >= 3) return Ending::REPETITION;
+    if (max_moves > 0 && Plies() >= 2 * max_moves) return Ending::MOVE_CAP;
+    return Ending::NONE;
+  }
+
+  bool WhiteToMove() const { return wtm_ == 1; }
+  bool WhiteMovedFirst() const { return white_first_; }
+  int FirstMoveNumber() const { return first_move_number_; }
+  int Plies() const { return (int)san_.size(); }
+  int HalfmoveClock() const { return halfmoves_; }
+  const std::string& StartFen() const { return start_fen_; }
+  const std::vector<std::string>& Coordinates() const { return coordinates_; }
+  const std::vector<std::string>& San() const { return san_; }
+
+  // The UCI command that sets up the current position.
+  std::string PositionCommand() const {
+    std::string line = "position fen " + start_fen_;
+    if (!coordinates_.empty()) line += " moves";
+    for (const std::string& m : coordinates_) line += " " + m;
+    return line;
+  }
+
+ private:
+  // Two positions are the same when the same men stand on the same squares,
+  // the same side is to move, the castling rights agree, and so do the
+  // en-passant captures that can actually be made.
+  struct RepetitionKey {
+    uint64_t men_and_side;
+    int castle;
+    int ep_square;
+    bool operator==(const RepetitionKey& o) const {
+      return men_and_side == o.men_and_side && castle == o.castle && ep_square == o.ep_square;
+    }
+  };
+  RepetitionKey Key() const {
+    int ep = 0;
+    if (pos.ep_square) {
+      Move list[MAX_MOVES];
+      Move* end = GenerateLegalMoves(list, wtm_);
+      for (Move* m = list; m < end; m++)
+        if (Piece(*m) == PAWN && To(*m) == pos.ep_square) ep = pos.ep_square;
+    }
+    return {pos.hash_key, pos.castle & (CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ), ep};
+  }
+
+  // Neither side can ever mate: bare kings with at most one minor piece, or
+  // with bishops only, all on squares of one colour.
+  static bool NoMateAtAll() {
+    if (pos.w_pawns | pos.b_pawns | pos.rooks_queens) return false;
+    Bitboard knights = pos.w_knights | pos.b_knights, bishops = pos.w_bishops | pos.b_bishops;
+    if (PopCount(knights | bishops) <= 1) return true;
+    const Bitboard dark = 0xAA55AA55AA55AA55ULL;
+    return knights == 0 && ((bishops & dark) == 0 || (bishops & ~dark) == 0);
+  }
+
+  // The move texts come from static buffers and `pos` is loaded per call,
+  // so games played side by side take turns here.
+  static std::mutex& Lock() {
+    static std::mutex m;
+    return m;
+  }
+
+  Position board_{};
+  int wtm_ = 1;
+  int halfmoves_ = 0;
+  int first_move_number_ = 1;
+  bool white_first_ = true;
+  std::string start_fen_;
+  std::vector<std::string> coordinates_, san_;
+  std::vector<RepetitionKey> seen_;  // every position of the game, the current one last
+};
+
+// ---- Openings --------------------------------------------------------------
+
+struct Opening {
+  std::string fen = "startpos";
+  std::vector<std::string> moves;  // coordinates
+  int line = 0;                    // in the file, from 1
+};
+
+// One opening per line: moves from the initial position in standard
+// algebraic notation or coordinates, move numbers allowed ("1. e4 e5 2. Nf3"),
+// or a FEN optionally followed by "moves" and moves. '#' starts a comment;
+// blank lines are skipped. Every move is checked; the first fault is named
+// with its line and the whole file refused.
+inline bool ReadOpenings(std::istream& in, const std::string& file, std::vector<Opening>* openings, std::string* why) {
+  openings->clear();
+  std::string line;
+  for (int number = 1; std::getline(in, line); number++) {
+    std::string where = file + " line " + std::to_string(number) + ": ";
+    size_t hash = line.find('#');
+    if (hash != std::string::npos) line.erase(hash);
+    std::vector<std::string> words = SplitWords(line);
+    if (words.empty()) continue;
+    Opening o;
+    o.line = number;
+    size_t i = 0;
+    if (words[0].find('/') != std::string::npos) {
+      o.fen.clear();
+      for (; i < words.size() && words[i] != "moves"; i++) o.fen += (o.fen.empty() ? "" : " ") + words[i];
+      if (i < words.size()) i++;
+    }
+    Referee game;
+    std::string problem;
+    if (!game.Setup(o.fen, &problem)) {
+      *why = where + "bad FEN (" + problem + ")";
+      return false;
+    }
+    for (; i < words.size(); i++) {
+      // Move numbers, also glued to the move ("12.Nf3", "3...Bb4").
+      std::string w = words[i];
+      size_t digits = 0;
+      while (digits < w.size() && std::isdigit((unsigned char)w[digits])) digits++;
+      if (digits && digits < w.size() && w[digits] == '.') {
+        while (digits < w.size() && w[digits] == '.') digits++;
+        w.erase(0, digits);
+        if (w.empty()) continue;
+      }
+      Move m = game.ParseAny(w);
+      if (!m) {
+        *why = where + "'" + w + "' is not a legal move there";
+        return false;
+      }
+      game.Play(m);
+    }
+    if (game.Check(0) != Ending::NONE) {
+      *why = where + "the line ends the game";
+      return false;
+    }
+    o.moves = game.Coordinates();
+    openings->push_back(o);
+  }
+  if (in.bad()) {
+    *why = "cannot read " + file;
+    return false;
+  }
+  if (openings->empty()) {
+    *why = file + " holds no openings";
+    return false;
+  }
+  return true;
+}
+
+// ---- PGN -------------------------------------------------------------------
+
+// A finished game as PGN: the tags in the order given (SetUp and FEN added
+// when the game did not start from the initial position), the moves in
+// standard notation with their numbers in lines of at most 79 characters,
+// a comment saying how it ended, and the result.
+inline std::string PgnText(const std::vector<std::pair<std::string, std::string>>& tags, const Referee& game,
+                           const std::string& result, const std::string& comment) {
+  std::string out;
+  for (const auto& t : tags) out += "[" + t.first + " \"" + EscapeTagValue(t.second) + "\"]\n";
+  if (game.StartFen() != INITIAL_FEN) {
+    out += "[SetUp \"1\"]\n";
+    out += "[FEN \"" + game.StartFen() + "\"]\n";
+  }
+  out += "\n";
+  std::vector<std::string> units;
+  int number = game.FirstMoveNumber();
+  bool white = game.WhiteMovedFirst();
+  for (size_t i = 0; i < game.San().size(); i++) {
+    std::string unit;
+    if (white) unit = std::to_string(number) + ". ";
+    else if (i == 0) unit = std::to_string(number) + "... ";
+    units.push_back(unit + game.San()[i]);
+    if (!white) number++;
+    white = !white;
+  }
+  if (!comment.empty()) {
+    // Braces end a PGN comment; the text must not hold one.
+    std::string text = comment;
+    for (char& c : text)
+      if (c == '}' || c == '{') c = ' ';
+    units.push_back("{" + text + "}");
+  }
+  units.push_back(result);
+  size_t column = 0;
+  for (const std::string& u : units) {
+    if (column && column + 1 + u.size() > 79) {
+      out += "\n";
+      column = 0;
+    }
+    if (column) {
+      out += " ";
+      column++;
+    }
+    out += u;
+    column += u.size();
+  }
+  out += "\n\n";
+  return out;
+}
+
+// ---- Command line ----------------------------------------------------------
+
+struct EngineSettings {
+  std::string command;
+  std::vector<std::string> argv;
+  std::string name;  // empty: the name the engine gives itself
+  struct Option {
+    std::string name, value;
+    bool button = false;  // set without a value
+  };
+  std::vector<Option> options;
+};
+
+struct Settings {
+  EngineSettings engines[2];
+  TimeControl tc;
+  bool clock = true;     // false with --nodes or --depth and no --tc
+  long long nodes = 0;   // 0: no node limit
+  int depth = 0;         // 0: no depth limit
+  int grace_ms = 100;    // past the clock before a move counts as too late
+  int wait_s = 30;       // for uciok, readyok and a move without a clock
+  int games = 0;         // 0: until the test decides, or one round of the openings
+  bool sprt = false;
+  double elo0 = 0, elo1 = 0;
+  std::string openings;  // empty: the file kept with the rig
+  int concurrency = 2;
+  std::string pgn = "selfplay.pgn";
+  int max_moves = 0;     // 0: no cap
+  bool help = false;
+};
+
+// Reads the command line into *s; false with the reason for anything it
+// cannot use. --help stops the reading.
+inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::string* why) {
+  bool tc_given = false;
+  auto number = [&](const std::string& name, const std::string& text, long long low, long long high, long long* out) {
+    long long v;
+    if (!ParseNumber(text, &v) || v < low || v > high) {
+      *why = name + " needs a whole number from " + std::to_string(low) + " to " + std::to_string(high) + ", not '" +
+             text + "'";
+      return false;
+    }
+    *out = v;
+    return true;
+  };
+  auto option = [&](const std::string& name, const std::string& text, EngineSettings* e) {
+    size_t eq = text.find('=');
+    EngineSettings::Option o;
+    // UCI names may hold blanks inside; blanks at the ends of name and value are the shell's.
+    for (const std::string& w : SplitWords(text.substr(0, eq))) o.name += (o.name.empty() ? "" : " ") + w;
+    if (o.name.empty()) {
+      *why = name + " needs NAME=VALUE (or NAME for a button), not '" + text + "'";
+      return false;
+    }
+    o.button = eq == std::string::npos;
+    if (!o.button) {
+      o.value = text.substr(eq + 1);
+      o.value.erase(0, o.value.find_first_not_of(" \t"));
+      o.value.erase(o.value.find_last_not_of(" \t") + 1);
+    }
+    e->options.push_back(o);
+    return true;
+  };
+  for (int i = 1; i < argc; i++) {
+    std::string name = argv[i], value;
+    if (name == "--help" || name == "-h" || name == "-help") {
+      s->help = true;
+      return true;
+    }
+    size_t eq = name.find('=');
+    bool inline_value = name.rfind("--", 0) == 0 && eq != std::string::npos;
+    if (inline_value) {
+      value = name.substr(eq + 1);
+      name.erase(eq);
+    }
+    auto next = [&](std::string* out) {
+      if (inline_value) {
+        *out = value;
+        inline_value = false;
+        return true;
+      }
+      if (i + 1 >= argc) {
+        *why = name + " needs a value";
+        return false;
+      }
+      *out = argv[++i];
+      return true;
+    };
+    // The options that take a whole number, with their ranges.
+    struct Whole {
+      const char* name;
+      long long low, high;
+      long long* wide;
+      int* narrow;
+    } wholes[] = {
+        {"--nodes", 1, 1000000000000LL, &s->nodes, nullptr}, {"--depth", 1, 100, nullptr, &s->depth},
+        {"--grace", 0, 60000, nullptr, &s->grace_ms},         {"--wait", 1, 86400, nullptr, &s->wait_s},
+        {"--games", 1, 100000000, nullptr, &s->games},        {"--concurrency", 1, 64, nullptr, &s->concurrency},
+        {"--maxmoves", 0, 100000, nullptr, &s->max_moves},
+    };
+    const Whole* whole = nullptr;
+    for (const Whole& w : wholes)
+      if (name == w.name) whole = &w;
+    std::string v;
+    if (whole) {
+      long long n;
+      if (!next(&v) || !number(name, v, whole->low, whole->high, &n)) return false;
+      if (whole->wide) *whole->wide = n;
+      else *whole->narrow = (int)n;
+    } else if (name == "--engine1" || name == "--engine2") {
+      EngineSettings& e = s->engines[name.back() - '1'];
+      if (!next(&e.command) || !SplitCommand(e.command, &e.argv, why)) {
+        if (why->rfind(name, 0) != 0) *why = name + ": " + *why;
+        return false;
+      }
+    } else if (name == "--name1" || name == "--name2") {
+      if (!next(&s->engines[name.back() - '1'].name)) return false;
+    } else if (name == "--option1" || name == "--option2") {
+      if (!next(&v) || !option(name, v, &s->engines[name.back() - '1'])) return false;
+    } else if (name == "--option") {
+      if (!next(&v) || !option(name, v, &s->engines[0]) || !option(name, v, &s->engines[1])) return false;
+    } else if (name == "--tc") {
+      if (!next(&v) || !ParseTimeControl(v, &s->tc, why)) return false;
+      tc_given = true;
+    } else if (name == "--openings") {
+      if (!next(&s->openings)) return false;
+    } else if (name == "--pgn") {
+      if (!next(&s->pgn)) return false;
+    } else if (name == "--sprt") {
+      std::string low, high;
+      if (inline_value || i + 2 >= argc) {
+        *why = "--sprt needs two Elo values: ELO0 ELO1";
+        return false;
+      }
+      low = argv[++i];
+      high = argv[++i];
+      if (!ParseDecimal(low, &s->elo0) || !ParseDecimal(high, &s->elo1) || s->elo0 >= s->elo1 ||
+          std::fabs(s->elo0) > 1000 || std::fabs(s->elo1) > 1000) {
+        *why = "--sprt needs two Elo values ELO0 < ELO1 (e.g. 0 10), not '" + low + " " + high + "'";
+        return false;
+      }
+      s->sprt = true;
+    } else {
+      *why = "unknown argument '" + std::string(argv[i]) + "' (see --help)";
+      return false;
+    }
+    if (inline_value) {
+      *why = name + " takes no value";
+      return false;
+    }
+  }
+  for (int k = 0; k < 2; k++)
+    if (s->engines[k].argv.empty()) {
+      *why = "--engine" + std::to_string(k + 1) + " is missing (see --help)";
+      return false;
+    }
+  s->clock = tc_given || (s->nodes == 0 && s->depth == 0);
+  return true;
+}
+
+}  // namespace selfplay
