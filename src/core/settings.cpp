@@ -6,3 +6,4 @@ int use_books;
 int epd_mode;
 int analyze_mode;
 int position_edited;
+int classic_search;

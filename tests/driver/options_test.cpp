@@ -48,6 +48,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(search_time, 0);
   EXPECT_EQ(move_overhead_ms, 30);
   EXPECT_EQ(threads_option, 1);
+  EXPECT_EQ(classic_search, 0);
 }
 
 TEST(Options, ValuesAndSubstringMatching) {
@@ -71,6 +72,8 @@ TEST(Options, ValuesAndSubstringMatching) {
   EXPECT_EQ(move_overhead_ms, 0);
   Parse({"-threads", "64"});
   EXPECT_EQ(threads_option, 64);
+  Parse({"-classic"});
+  EXPECT_EQ(classic_search, 1);
 
   Parse({"-maxtime", "0.009"});
   EXPECT_EQ(max_time, 0);

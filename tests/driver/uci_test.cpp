@@ -193,6 +193,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name BookFile type string default <empty>",
       "option name Move Overhead type spin default 30 min 0 max 5000",
       "option name MultiPV type spin default 1 min 1 max 64",
+      "option name Classic Search type check default false",
       "option name Clear Hash type button",
       "uciok",
       "readyok",
@@ -209,6 +210,7 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
       "setoption name GaviotaTbPath value /no such dir\n"
       "setoption name move overhead value 250\n"
       "setoption name multipv value 5\n"
+      "setoption name classic search value true\n"
       "setoption name Clear Hash\n"
       "uci\n");
   // The size actually used, then what the tablebase start-up found.
@@ -224,6 +226,7 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
   EXPECT_TRUE(Has(second, "option name GaviotaTbPath type string default /no such dir")) << second;
   EXPECT_TRUE(Has(second, "option name Move Overhead type spin default 250 min 0 max 5000")) << second;
   EXPECT_TRUE(Has(second, "option name MultiPV type spin default 5 min 1 max 64")) << second;
+  EXPECT_TRUE(Has(second, "option name Classic Search type check default true")) << second;
 }
 
 TEST(UciProtocol, PositionsWithAndWithoutMovesAreSearchedForTheRightSide) {
