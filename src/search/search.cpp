@@ -1,10 +1,12 @@
 #include "search/search.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "board/tables.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "eval/eval.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
@@ -12,6 +14,7 @@
 #include "search/hash.h"
 #include "game/repetition.h"
 #include "search/order.h"
+#include "search/search_params.h"
 #include "search/threads.h"
 #include "tablebases/tablebases.h"
 
@@ -155,15 +158,40 @@ namespace {
 
 enum TryResult { TRY_GO_ON, TRY_STOP, TRY_CUTOFF };
 
+// Late move reductions by depth and move number, in hundredths of a ply.
+constexpr int LMR_PLIES = 64;
+struct ReductionTable {
+  int r[LMR_PLIES][LMR_PLIES];
+  ReductionTable() {
+    for (int d = 0; d < LMR_PLIES; d++)
+      for (int m = 0; m < LMR_PLIES; m++)
+        r[d][m] = d == 0 || m == 0 ? 0 : (int)(100 * (LMR_BASE + std::log(d) * std::log(m) / LMR_DIVISOR));
+  }
+};
+const ReductionTable reductions;
+
 // The state of one node shared by all its move phases.
 struct Node {
   int alpha, beta, depth, ply, wtm;
+  bool pv_node = false;
   int best = -INF_SCORE;
   Move best_move = 0;
   int count = 0;
   int list_end;  // first free move-stack entry after this node's list
 
-  TryResult Try(Move m) {
+  // How much shallower the count-th move, a late quiet one, is searched.
+  int Reduction() const {
+    if (depth < LMR_MIN_DEPTH || count <= LMR_MIN_MOVES || InCheck(1 - wtm)) return 0;
+    int d = depth / ONE_PLY, m = count;
+    int r = reductions.r[d < LMR_PLIES ? d : LMR_PLIES - 1][m < LMR_PLIES ? m : LMR_PLIES - 1];
+    if (pv_node) r -= LMR_PV_LESS;
+    // A reduced search still looks at least one ply ahead.
+    int most = depth - 2 * ONE_PLY;
+    return r < most ? r : most;
+  }
+
+  // late: a quiet move late in the order, which the selective search may reduce.
+  TryResult Try(Move m, bool late = false) {
     PushPosition();
     MakeMove(m, ply, wtm);
     bool legal = !InCheck(wtm);
@@ -174,10 +202,19 @@ struct Node {
       first_free[ply + 1] = list_end;
       if (count == 1) {
         v = -Search(-beta, -(best > alpha ? best : alpha), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
-      } else {
+      } else if (classic_search) {
         v = -Search(-best - 1, -best, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
         if (v > best && v < beta)
           v = -Search(-beta, -(alpha > best ? alpha : best), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+      } else {
+        // Late move reductions: a reduced null-window search first; only
+        // a move that beats alpha there is searched again at full depth.
+        int a = best > alpha ? best : alpha;
+        int r = late ? Reduction() : 0;
+        v = a + 1;
+        if (r > 0) v = -Search(-a - 1, -a, depth - ONE_PLY - r, ply + 1, 1 - wtm, 1);
+        if (v > a) v = -Search(-a - 1, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+        if (v > a && v < beta) v = -Search(-beta, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
       }
     }
     UnmakeMove(m, ply, wtm);
@@ -261,6 +298,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   node.beta = beta;
   node.ply = ply;
   node.wtm = wtm;
+  node.pv_node = alpha + 1 != beta;
   int start = first_free[ply];
   node.list_end = start;
 
@@ -370,7 +408,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       PickBest(list + i, list + n, scores + i);
       Move m = list[i];
       if (m == 0 || m == hm || m == k1 || m == cm || m == k2 || m == im) continue;
-      TryResult r = node.Try(m);
+      TryResult r = node.Try(m, !Captured(m) && !Promotion(m));
       if (r == TRY_STOP) return 0;
       if (r == TRY_CUTOFF) {
         RecordKiller(m, ply);

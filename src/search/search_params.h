@@ -1,0 +1,16 @@
+// Tuning constants of the selective search (the default; the classic search
+// uses none of them). Depths in hundredths of a ply, scores in thousandths of
+// a pawn.
+#pragma once
+
+// Late move reductions: quiet moves late in the order are searched this much
+// shallower, LMR_BASE + ln(depth) * ln(move number) / LMR_DIVISOR plies.
+constexpr double LMR_BASE = 0.75;
+constexpr double LMR_DIVISOR = 2.25;
+// Nodes shallower than this reduce nothing: the saving is small and the
+// reduced search would drop straight into the quiescence search.
+constexpr int LMR_MIN_DEPTH = 300;
+// The first moves of a node are never reduced, whatever their kind.
+constexpr int LMR_MIN_MOVES = 3;
+// PV nodes reduce this much less: their result is the one shown and played.
+constexpr int LMR_PV_LESS = 100;
