@@ -302,6 +302,17 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   int start = first_free[ply];
   node.list_end = start;
 
+  // The selective search prunes only where neither side is in check and no
+  // mate score is in the window; it judges by the full static evaluation (the
+  // classic search evaluates nothing here: an evaluation moves the lazy margin).
+  bool selective = !classic_search && !in_check && alpha > -MATE_BOUND && beta < MATE_BOUND;
+  int eval = selective ? Evaluate(-INF_SCORE, INF_SCORE, ply, wtm) : 0;
+
+  // Reverse futility pruning: so far above beta this close to the leaves, a
+  // move of the opponent's will not bring the score back.
+  if (selective && !node.pv_node && depth <= RFP_MAX_DEPTH && eval - RFP_MARGIN * depth / ONE_PLY >= beta)
+    return eval;
+
   // Step 8. Null move.
   bool has_piece = wtm ? pos.n_w_pieces > 0 : pos.n_b_pieces > 0;
   if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece) {

@@ -14,3 +14,8 @@ constexpr int LMR_MIN_DEPTH = 300;
 constexpr int LMR_MIN_MOVES = 3;
 // PV nodes reduce this much less: their result is the one shown and played.
 constexpr int LMR_PV_LESS = 100;
+
+// Reverse futility pruning: a non-PV node at most this deep whose static
+// evaluation exceeds beta by RFP_MARGIN per ply returns the evaluation.
+constexpr int RFP_MAX_DEPTH = 800;
+constexpr int RFP_MARGIN = 900;
