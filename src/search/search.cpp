@@ -315,13 +315,20 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
 
   // Step 8. Null move.
   bool has_piece = wtm ? pos.n_w_pieces > 0 : pos.n_b_pieces > 0;
-  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece) {
+  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece &&
+      (classic_search || !selective || eval >= beta)) {
     pos.hash_key ^= side_key;
     int ep = pos.ep_square;
     pos.ep_square = 0;
     current_line[ply] = 0;
     first_free[ply + 1] = start;
     int reduction = depth <= 600 ? 300 : 400;
+    // The selective search reduces more the deeper the node and the further
+    // the evaluation stands above beta.
+    if (selective) {
+      int margin = (eval - beta) * ONE_PLY / NULL_EVAL_DIV;
+      reduction = NULL_BASE + depth / NULL_DEPTH_DIV + (margin < NULL_EVAL_MAX ? margin : NULL_EVAL_MAX);
+    }
     int v = -Search(-beta, 1 - beta, depth - reduction, ply + 1, 1 - wtm, 0);
     pos.hash_key ^= side_key;
     pos.ep_square = ep;

@@ -19,3 +19,11 @@ constexpr int LMR_PV_LESS = 100;
 // evaluation exceeds beta by RFP_MARGIN per ply returns the evaluation.
 constexpr int RFP_MAX_DEPTH = 800;
 constexpr int RFP_MARGIN = 900;
+
+// Null move: tried only when the static evaluation is at least beta, and
+// reduced by NULL_BASE plus a ply per NULL_DEPTH_DIV of depth plus a ply per
+// NULL_EVAL_DIV of evaluation above beta (at most NULL_EVAL_MAX).
+constexpr int NULL_BASE = 300;
+constexpr int NULL_DEPTH_DIV = 6;
+constexpr int NULL_EVAL_DIV = 2000;
+constexpr int NULL_EVAL_MAX = 300;
