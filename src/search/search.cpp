@@ -179,22 +179,42 @@ struct Node {
   int count = 0;
   int list_end;  // first free move-stack entry after this node's list
 
+  // Set by the selective search for its pruning steps: quiet moves cannot
+  // reach alpha; how many moves are searched before quiet ones are dropped.
+  bool futile = false;
+  int late_limit = INT_MAX;
+  // The quiet moves searched so far without a cutoff.
+  Move quiets[QUIETS_KEPT];
+  int n_quiets = 0;
+
   // How much shallower the count-th move, a late quiet one, is searched.
-  int Reduction() const {
-    if (depth < LMR_MIN_DEPTH || count <= LMR_MIN_MOVES || InCheck(1 - wtm)) return 0;
-    int d = depth / ONE_PLY, m = count;
-    int r = reductions.r[d < LMR_PLIES ? d : LMR_PLIES - 1][m < LMR_PLIES ? m : LMR_PLIES - 1];
+  int Reduction(Move move) const {
+    if (depth < LMR_MIN_DEPTH || count <= LMR_MIN_MOVES) return 0;
+    int d = depth / ONE_PLY, n = count;
+    int r = reductions.r[d < LMR_PLIES ? d : LMR_PLIES - 1][n < LMR_PLIES ? n : LMR_PLIES - 1];
     if (pv_node) r -= LMR_PV_LESS;
+    r -= quiet_history[wtm][move & 4095] * ONE_PLY / LMR_HISTORY_DIV;
     // A reduced search still looks at least one ply ahead.
     int most = depth - 2 * ONE_PLY;
     return r < most ? r : most;
   }
 
-  // late: a quiet move late in the order, which the selective search may reduce.
+  // History: the quiet move that cut off gains, the quiet ones before it lose.
+  void LearnQuietCutoff(Move m) {
+    int d = depth / ONE_PLY;
+    int bonus = HISTORY_BONUS * d * d;
+    if (bonus > HISTORY_BONUS_MAX) bonus = HISTORY_BONUS_MAX;
+    UpdateQuietHistory(wtm, m, bonus);
+    for (int i = 0; i < n_quiets; i++) UpdateQuietHistory(wtm, quiets[i], -bonus);
+  }
+
+  // late: a quiet move late in the order, which the selective search may
+  // reduce or leave out.
   TryResult Try(Move m, bool late = false) {
     PushPosition();
     MakeMove(m, ply, wtm);
     bool legal = !InCheck(wtm);
+    bool searched = legal;
     int v = 0;
     if (legal) {
       count++;
@@ -207,20 +227,26 @@ struct Node {
         if (v > best && v < beta)
           v = -Search(-beta, -(alpha > best ? alpha : best), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
       } else {
-        // Late move reductions: a reduced null-window search first; only
-        // a move that beats alpha there is searched again at full depth.
-        int a = best > alpha ? best : alpha;
-        int r = late ? Reduction() : 0;
-        v = a + 1;
-        if (r > 0) v = -Search(-a - 1, -a, depth - ONE_PLY - r, ply + 1, 1 - wtm, 1);
-        if (v > a) v = -Search(-a - 1, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
-        if (v > a && v < beta) v = -Search(-beta, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+        bool quiet_late = late && !InCheck(1 - wtm);
+        // Futility pruning and late move pruning.
+        if (quiet_late && (futile || count > late_limit)) {
+          searched = false;
+        } else {
+          // Late move reductions: a reduced null-window search first; only a
+          // move that beats alpha there is searched again at full depth.
+          int a = best > alpha ? best : alpha;
+          int r = quiet_late ? Reduction(m) : 0;
+          v = a + 1;
+          if (r > 0) v = -Search(-a - 1, -a, depth - ONE_PLY - r, ply + 1, 1 - wtm, 1);
+          if (v > a) v = -Search(-a - 1, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+          if (v > a && v < beta) v = -Search(-beta, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+        }
       }
     }
     UnmakeMove(m, ply, wtm);
     PopPosition();
     if (time_budget < 1) return TRY_STOP;
-    if (legal && v > best) {
+    if (searched && v > best) {
       best = v;
       best_move = m;
       UpdatePv(ply, m);
@@ -230,9 +256,11 @@ struct Node {
       if (v >= beta) {
         if (ply_state[ply + 1].search_flag == 0) StoreHT(v, FAIL_HIGH, depth, m);
         RecordCounterMove(current_line[ply - 1], m, wtm, depth);
+        if (!classic_search && !Captured(m) && !Promotion(m)) LearnQuietCutoff(m);
         return TRY_CUTOFF;
       }
     }
+    if (searched && !classic_search && !Captured(m) && !Promotion(m) && n_quiets < QUIETS_KEPT) quiets[n_quiets++] = m;
     return TRY_GO_ON;
   }
 };
@@ -340,6 +368,13 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     if (v <= -MATE_BOUND) depth += MATE_THREAT_EXTENSION;
   }
   node.depth = depth;
+  int see_limit = 0;
+  if (selective && !node.pv_node) {
+    node.futile = depth <= FUTILITY_MAX_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth / ONE_PLY <= alpha;
+    int d = depth / ONE_PLY;
+    if (depth <= LMP_MAX_DEPTH) node.late_limit = LMP_BASE + d * d;
+    if (depth <= SEE_MAX_DEPTH) see_limit = SEE_MARGIN * (d > 1 ? d : 1);
+  }
 
   // Step 9. Hash move.
   if (hm && ValidMove(hm, wtm)) {
@@ -426,7 +461,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       PickBest(list + i, list + n, scores + i);
       Move m = list[i];
       if (m == 0 || m == hm || m == k1 || m == cm || m == k2 || m == im) continue;
-      TryResult r = node.Try(m, !Captured(m) && !Promotion(m));
+      bool quiet = !Captured(m) && !Promotion(m);
+      // SEE pruning: a capture that loses this much is no better than a quiet move.
+      if (!quiet && see_limit && node.count > 0 && StaticExchange(From(m), To(m), wtm) < -see_limit) continue;
+      TryResult r = node.Try(m, quiet);
       if (r == TRY_STOP) return 0;
       if (r == TRY_CUTOFF) {
         RecordKiller(m, ply);

@@ -27,3 +27,30 @@ constexpr int NULL_BASE = 300;
 constexpr int NULL_DEPTH_DIV = 6;
 constexpr int NULL_EVAL_DIV = 2000;
 constexpr int NULL_EVAL_MAX = 300;
+
+// Futility pruning: in a non-PV node at most this deep whose evaluation plus
+// FUTILITY_BASE plus FUTILITY_MARGIN per ply stays at or below alpha, quiet
+// moves after the first (not giving check) are not searched.
+constexpr int FUTILITY_MAX_DEPTH = 600;
+constexpr int FUTILITY_BASE = 200;
+constexpr int FUTILITY_MARGIN = 1000;
+
+// Late move pruning: in a non-PV node at most this deep, quiet moves (not
+// giving check) after the first LMP_BASE + plies^2 moves are not searched.
+constexpr int LMP_MAX_DEPTH = 800;
+constexpr int LMP_BASE = 3;
+
+// SEE pruning: in a non-PV node at most this deep, a capture that loses more
+// than SEE_MARGIN per ply in the exchange is not searched.
+constexpr int SEE_MAX_DEPTH = 500;
+constexpr int SEE_MARGIN = 1000;
+
+// Quiet history: a cutoff adds HISTORY_BONUS per ply squared (at most
+// HISTORY_BONUS_MAX) to its move and takes as much from the quiet moves tried
+// before it. Late move reductions shrink by a ply per LMR_HISTORY_DIV of
+// history and grow as much for a move with a bad one.
+constexpr int HISTORY_BONUS = 32;
+constexpr int HISTORY_BONUS_MAX = 2000;
+constexpr int LMR_HISTORY_DIV = 8192;
+// Quiet moves a node remembers for the history's penalty.
+constexpr int QUIETS_KEPT = 64;
