@@ -343,8 +343,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
 
   // Step 8. Null move.
   bool has_piece = wtm ? pos.n_w_pieces > 0 : pos.n_b_pieces > 0;
-  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece &&
-      (classic_search || !selective || eval >= beta)) {
+  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece && (!selective || eval >= beta)) {
     pos.hash_key ^= side_key;
     int ep = pos.ep_square;
     pos.ep_square = 0;
