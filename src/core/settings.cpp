@@ -4,3 +4,4 @@ int use_books;
 int epd_mode;
 int analyze_mode;
 int position_edited;
+int classic_search;

@@ -8,6 +8,9 @@ extern int use_books;
 extern int epd_mode;
 // 1 while the interpreter analyses: the search then never stops on its own.
 extern int analyze_mode;
+// 1 for the classic search: no reductions or pruning beyond the null move,
+// node for node the search before the selective one (its bench signature).
+extern int classic_search;
 // 1 when the position came from edit mode or "setboard": the master opening
 // book, which follows games from the initial position, is not consulted.
 extern int position_edited;

@@ -71,6 +71,7 @@ void ResetOptions() {
   use_books = 1;
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
   threads_option = 1;
+  classic_search = 0;
 }
 
 // Decimal integer: optional sign and leading digits; no digits give 0.
@@ -85,7 +86,7 @@ enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
   OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_OVERHEAD,
-  OPT_ANNOTATE, OPT_CHART, OPT_THREADS, OPT_COUNT
+  OPT_ANNOTATE, OPT_CHART, OPT_THREADS, OPT_CLASSIC, OPT_COUNT
 };
 
 // Matched by substring, first match in this order wins.
@@ -93,12 +94,12 @@ static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
   "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile", "-overhead",
-  "-annotate", "-chart", "-threads"};
+  "-annotate", "-chart", "-threads", "-classic"};
 
 static bool TakesArgument(int id) {
   switch (id) {
     case OPT_XBOARD: case OPT_BUILDBOOK: case OPT_EPDMODE: case OPT_HELP:
-    case OPT_EVAL: case OPT_BENCH: case OPT_VERSION: case OPT_CHART:
+    case OPT_EVAL: case OPT_BENCH: case OPT_VERSION: case OPT_CHART: case OPT_CLASSIC:
       return false;
   }
   return true;
@@ -250,6 +251,9 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       case OPT_CHART:
         chart_mode = 1;
+        break;
+      case OPT_CLASSIC:
+        classic_search = 1;
         break;
     }
   }

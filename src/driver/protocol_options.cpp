@@ -81,6 +81,8 @@ const std::vector<ProtocolOption> options = {
      [](const std::string& v, std::vector<std::string>*) { move_overhead_ms = std::stoi(v); }},
     {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "lines", [] { return std::to_string(multi_pv_option); },
      [](const std::string& v, std::vector<std::string>*) { multi_pv_option = std::stoi(v); }},
+    {"Classic Search", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return Check(classic_search); },
+     [](const std::string& v, std::vector<std::string>*) { classic_search = v == "true"; }},
     {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return std::string(); },
      [](const std::string&, std::vector<std::string>*) {
        ClearHT();

@@ -6,6 +6,7 @@
 #include "board/tables.h"
 
 PER_THREAD int history[2][4096];
+PER_THREAD int quiet_history[2][4096];
 PER_THREAD KillerSlot killers[1024];
 PER_THREAD Move counter_move[2][7][4096];
 PER_THREAD int counter_depth[7][4096];
@@ -14,7 +15,15 @@ PER_THREAD int counter_depth[7][4096];
 // very long search cannot overflow it.
 static const int HISTORY_MAX = 1 << 30;
 
-void ClearHistory() { std::memset(history, 0, sizeof history); }
+void ClearHistory() {
+  std::memset(history, 0, sizeof history);
+  std::memset(quiet_history, 0, sizeof quiet_history);
+}
+
+void UpdateQuietHistory(int wtm, Move move, int bonus) {
+  int& h = quiet_history[wtm][move & 4095];
+  h += bonus - h * (bonus < 0 ? -bonus : bonus) / QUIET_HISTORY_MAX;
+}
 
 void AddHistory(int wtm, int depth, Move move) {
   int& h = history[wtm][move & 4095];
@@ -23,6 +32,9 @@ void AddHistory(int wtm, int depth, Move move) {
 }
 
 void AgeHistory() {
+  // What the last search learned counts half in the next.
+  for (int c = 0; c < 2; c++)
+    for (int i = 0; i < 4096; i++) quiet_history[c][i] /= 2;
   int m = 0;
   for (int c = 0; c < 2; c++)
     for (int i = 0; i < 4096; i++)

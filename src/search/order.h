@@ -12,6 +12,14 @@ extern PER_THREAD KillerSlot killers[1024];
 extern PER_THREAD Move counter_move[2][7][4096];
 extern PER_THREAD int counter_depth[7][4096];
 
+// The selective search's history of quiet moves by side and from-to squares:
+// it rises with every cutoff a move makes and falls for the quiet moves tried
+// in vain before it, each step the smaller the nearer the bound.
+constexpr int QUIET_HISTORY_MAX = 16384;
+extern PER_THREAD int quiet_history[2][4096];
+void UpdateQuietHistory(int wtm, Move move, int bonus);
+
+// Both histories.
 void ClearHistory();
 void AddHistory(int wtm, int depth, Move move);
 void AgeHistory();

@@ -1,10 +1,12 @@
 #include "search/search.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 #include "board/tables.h"
 #include "core/clock.h"
+#include "core/settings.h"
 #include "eval/eval.h"
 #include "movegen/attacks.h"
 #include "movegen/make.h"
@@ -12,6 +14,7 @@
 #include "search/hash.h"
 #include "game/repetition.h"
 #include "search/order.h"
+#include "search/search_params.h"
 #include "search/threads.h"
 #include "tablebases/tablebases.h"
 
@@ -164,18 +167,63 @@ namespace {
 
 enum TryResult { TRY_GO_ON, TRY_STOP, TRY_CUTOFF };
 
+// Late move reductions by depth and move number, in hundredths of a ply.
+constexpr int LMR_PLIES = 64;
+struct ReductionTable {
+  int r[LMR_PLIES][LMR_PLIES];
+  ReductionTable() {
+    for (int d = 0; d < LMR_PLIES; d++)
+      for (int m = 0; m < LMR_PLIES; m++)
+        r[d][m] = d == 0 || m == 0 ? 0 : (int)(100 * (LMR_BASE + std::log(d) * std::log(m) / LMR_DIVISOR));
+  }
+};
+const ReductionTable reductions;
+
 // The state of one node shared by all its move phases.
 struct Node {
   int alpha, beta, depth, ply, wtm;
+  bool pv_node = false;
   int best = -INF_SCORE;
   Move best_move = 0;
   int count = 0;
   int list_end;  // first free move-stack entry after this node's list
 
-  TryResult Try(Move m) {
+  // Set by the selective search for its pruning steps: quiet moves cannot
+  // reach alpha; how many moves are searched before quiet ones are dropped.
+  bool futile = false;
+  int late_limit = INT_MAX;
+  // The quiet moves searched so far without a cutoff.
+  Move quiets[QUIETS_KEPT];
+  int n_quiets = 0;
+
+  // How much shallower the count-th move, a late quiet one, is searched.
+  int Reduction(Move move) const {
+    if (depth < LMR_MIN_DEPTH || count <= LMR_MIN_MOVES) return 0;
+    int d = depth / ONE_PLY, n = count;
+    int r = reductions.r[d < LMR_PLIES ? d : LMR_PLIES - 1][n < LMR_PLIES ? n : LMR_PLIES - 1];
+    if (pv_node) r -= LMR_PV_LESS;
+    r -= quiet_history[wtm][move & 4095] * ONE_PLY / LMR_HISTORY_DIV;
+    // A reduced search still looks at least one ply ahead.
+    int most = depth - 2 * ONE_PLY;
+    return r < most ? r : most;
+  }
+
+  // History: the quiet move that cut off gains, the quiet ones before it lose.
+  void LearnQuietCutoff(Move m) {
+    int d = depth / ONE_PLY;
+    int bonus = HISTORY_BONUS * d * d;
+    if (bonus > HISTORY_BONUS_MAX) bonus = HISTORY_BONUS_MAX;
+    UpdateQuietHistory(wtm, m, bonus);
+    for (int i = 0; i < n_quiets; i++) UpdateQuietHistory(wtm, quiets[i], -bonus);
+  }
+
+  // late: a quiet move late in the order, which the selective search may
+  // reduce or leave out.
+  TryResult Try(Move m, bool late = false) {
     PushPosition();
     MakeMove(m, ply, wtm);
     bool legal = !InCheck(wtm);
+    bool searched = legal;
     int v = 0;
     if (legal) {
       count++;
@@ -183,16 +231,31 @@ struct Node {
       first_free[ply + 1] = list_end;
       if (count == 1) {
         v = -Search(-beta, -(best > alpha ? best : alpha), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
-      } else {
+      } else if (classic_search) {
         v = -Search(-best - 1, -best, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
         if (v > best && v < beta)
           v = -Search(-beta, -(alpha > best ? alpha : best), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+      } else {
+        bool quiet_late = late && !InCheck(1 - wtm);
+        // Futility pruning and late move pruning.
+        if (quiet_late && (futile || count > late_limit)) {
+          searched = false;
+        } else {
+          // Late move reductions: a reduced null-window search first; only a
+          // move that beats alpha there is searched again at full depth.
+          int a = best > alpha ? best : alpha;
+          int r = quiet_late ? Reduction(m) : 0;
+          v = a + 1;
+          if (r > 0) v = -Search(-a - 1, -a, depth - ONE_PLY - r, ply + 1, 1 - wtm, 1);
+          if (v > a) v = -Search(-a - 1, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+          if (v > a && v < beta) v = -Search(-beta, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+        }
       }
     }
     UnmakeMove(m, ply, wtm);
     PopPosition();
     if (time_budget < 1) return TRY_STOP;
-    if (legal && v > best) {
+    if (searched && v > best) {
       best = v;
       best_move = m;
       UpdatePv(ply, m);
@@ -202,9 +265,11 @@ struct Node {
       if (v >= beta) {
         if (ply_state[ply + 1].search_flag == 0) StoreHT(v, FAIL_HIGH, depth, ply, m);
         RecordCounterMove(current_line[ply - 1], m, wtm, depth);
+        if (!classic_search && !Captured(m) && !Promotion(m)) LearnQuietCutoff(m);
         return TRY_CUTOFF;
       }
     }
+    if (searched && !classic_search && !Captured(m) && !Promotion(m) && n_quiets < QUIETS_KEPT) quiets[n_quiets++] = m;
     return TRY_GO_ON;
   }
 };
@@ -270,18 +335,36 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   node.beta = beta;
   node.ply = ply;
   node.wtm = wtm;
+  node.pv_node = alpha + 1 != beta;
   int start = first_free[ply];
   node.list_end = start;
 
+  // The selective search prunes only where neither side is in check and no
+  // mate score is in the window; it judges by the full static evaluation (the
+  // classic search evaluates nothing here: an evaluation moves the lazy margin).
+  bool selective = !classic_search && !in_check && alpha > -MATE_BOUND && beta < MATE_BOUND;
+  int eval = selective ? Evaluate(-INF_SCORE, INF_SCORE, ply, wtm) : 0;
+
+  // Reverse futility pruning: so far above beta this close to the leaves, a
+  // move of the opponent's will not bring the score back.
+  if (selective && !node.pv_node && depth <= RFP_MAX_DEPTH && eval - RFP_MARGIN * depth / ONE_PLY >= beta)
+    return eval;
+
   // Step 8. Null move.
   bool has_piece = wtm ? pos.n_w_pieces > 0 : pos.n_b_pieces > 0;
-  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece) {
+  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece && (!selective || eval >= beta)) {
     pos.hash_key ^= side_key;
     int ep = pos.ep_square;
     pos.ep_square = 0;
     current_line[ply] = 0;
     first_free[ply + 1] = start;
     int reduction = depth <= 600 ? 300 : 400;
+    // The selective search reduces more the deeper the node and the further
+    // the evaluation stands above beta.
+    if (selective) {
+      int margin = (eval - beta) * ONE_PLY / NULL_EVAL_DIV;
+      reduction = NULL_BASE + depth / NULL_DEPTH_DIV + (margin < NULL_EVAL_MAX ? margin : NULL_EVAL_MAX);
+    }
     int v = -Search(-beta, 1 - beta, depth - reduction, ply + 1, 1 - wtm, 0);
     pos.hash_key ^= side_key;
     pos.ep_square = ep;
@@ -293,6 +376,13 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     if (v <= -MATE_BOUND) depth += MATE_THREAT_EXTENSION;
   }
   node.depth = depth;
+  int see_limit = 0;
+  if (selective && !node.pv_node) {
+    node.futile = depth <= FUTILITY_MAX_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth / ONE_PLY <= alpha;
+    int d = depth / ONE_PLY;
+    if (depth <= LMP_MAX_DEPTH) node.late_limit = LMP_BASE + d * d;
+    if (depth <= SEE_MAX_DEPTH) see_limit = SEE_MARGIN * (d > 1 ? d : 1);
+  }
 
   // Step 9. Hash move.
   if (hm && ValidMove(hm, wtm)) {
@@ -379,7 +469,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       PickBest(list + i, list + n, scores + i);
       Move m = list[i];
       if (m == 0 || m == hm || m == k1 || m == cm || m == k2 || m == im) continue;
-      TryResult r = node.Try(m);
+      bool quiet = !Captured(m) && !Promotion(m);
+      // SEE pruning: a capture that loses this much is no better than a quiet move.
+      if (!quiet && see_limit && node.count > 0 && StaticExchange(From(m), To(m), wtm) < -see_limit) continue;
+      TryResult r = node.Try(m, quiet);
       if (r == TRY_STOP) return 0;
       if (r == TRY_CUTOFF) {
         RecordKiller(m, ply);

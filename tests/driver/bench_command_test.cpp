@@ -1,22 +1,30 @@
-// The bench node count recorded in the README is the search's signature.
+// The bench node counts recorded in the README are the signatures of the
+// default and the classic search.
 #include <fstream>
 #include <string>
 
 #include "test_util.h"
 
-TEST(Bench, SignatureMatchesReadme) {
-  std::ifstream readme(std::string(QUELM_SOURCE_DIR) + "/README.md");
-  ASSERT_TRUE(readme.good());
-  std::string line, recorded;
-  while (std::getline(readme, line))
-    if (line.rfind("Bench signature: ", 0) == 0) recorded = line.substr(17);
-  ASSERT_FALSE(recorded.empty()) << "README records no bench signature";
+TEST(Bench, SignaturesMatchReadme) {
+  const struct {
+    const char* search;
+    const char* args;
+  } cases[] = {{"default", "-bench"}, {"classic", "-bench -classic"}};
+  for (const auto& c : cases) {
+    std::ifstream readme(std::string(QUELM_SOURCE_DIR) + "/README.md");
+    ASSERT_TRUE(readme.good());
+    std::string prefix = std::string("Bench signature (") + c.search + " search): ";
+    std::string line, recorded;
+    while (std::getline(readme, line))
+      if (line.rfind(prefix, 0) == 0) recorded = line.substr(prefix.size());
+    ASSERT_FALSE(recorded.empty()) << "README records no bench signature of the " << c.search << " search";
 
-  int status = -1;
-  std::string out = RunQuelm("-bench", "", &status);
-  EXPECT_EQ(status, 0);
-  size_t at = out.find("Nodes searched: ");
-  ASSERT_NE(at, std::string::npos) << out;
-  std::string count = out.substr(at + 16, out.find('\n', at) - at - 16);
-  EXPECT_EQ(count, recorded) << "the search changed: update the README's bench signature";
+    int status = -1;
+    std::string out = RunQuelm(c.args, "", &status);
+    EXPECT_EQ(status, 0);
+    size_t at = out.find("Nodes searched: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    std::string count = out.substr(at + 16, out.find('\n', at) - at - 16);
+    EXPECT_EQ(count, recorded) << "the " << c.search << " search changed: update the README's bench signature";
+  }
 }

@@ -46,6 +46,7 @@ TEST(Options, Defaults) {
   EXPECT_EQ(use_books, 1);
   EXPECT_EQ(move_overhead_ms, 30);
   EXPECT_EQ(threads_option, 1);
+  EXPECT_EQ(classic_search, 0);
 }
 
 TEST(Options, ValuesAndSubstringMatching) {
@@ -69,6 +70,8 @@ TEST(Options, ValuesAndSubstringMatching) {
   EXPECT_EQ(move_overhead_ms, 0);
   Parse({"-threads", "64"});
   EXPECT_EQ(threads_option, 64);
+  Parse({"-classic"});
+  EXPECT_EQ(classic_search, 1);
 
   Parse({"-maxtime", "0.009"});
   EXPECT_EQ(max_time, 0);

@@ -19,6 +19,7 @@ TEST(ProtocolOptions, ValuesAreCheckedByTheirKind) {
   } cases[] = {
       {"MultiPV", "64", true, "64"},     {"MultiPV", "65", false, "64"}, {"multipv", "+2", true, "2"},
       {"MultiPV", "0", false, "2"},      {"MultiPV", "", false, "2"},    {"MultiPV", "2 lines", false, "2"},
+      {"Classic Search", "1", true, "true"}, {"classic search", "false", true, "false"},
       {"OwnBook", "0", true, "false"},   {"OwnBook", "TRUE", true, "true"}, {"OwnBook", "yes", false, "true"},
       {"Move Overhead", "5000", true, "5000"}, {"Move Overhead", "-1", false, "5000"},
       {"Threads", "2", true, "2"},       {"Threads", "65", false, "2"},  {"threads", "1", true, "1"},
@@ -46,6 +47,8 @@ TEST(ProtocolOptions, EachKindIsAnnouncedInBothForms) {
   } cases[] = {
       {"MultiPV", "option name MultiPV type spin default 1 min 1 max 64", "feature option=\"MultiPV -spin 1 1 64\""},
       {"OwnBook", "option name OwnBook type check default true", "feature option=\"OwnBook -check 1\""},
+      {"Classic Search", "option name Classic Search type check default false",
+       "feature option=\"Classic Search -check 0\""},
       {"BookFile", "option name BookFile type string default <empty>", "feature option=\"BookFile -file \""},
       {"BookDir", "option name BookDir type string default .", "feature option=\"BookDir -path .\""},
       {"Clear Hash", "option name Clear Hash type button", "feature option=\"Clear Hash -button\""},

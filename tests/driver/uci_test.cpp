@@ -193,6 +193,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name BookFile type string default <empty>",
       "option name Move Overhead type spin default 30 min 0 max 5000",
       "option name MultiPV type spin default 1 min 1 max 64",
+      "option name Classic Search type check default false",
       "option name Clear Hash type button",
       "uciok",
       "readyok",
@@ -209,6 +210,7 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
       "setoption name GaviotaTbPath value /no such dir\n"
       "setoption name move overhead value 250\n"
       "setoption name multipv value 5\n"
+      "setoption name classic search value true\n"
       "setoption name Clear Hash\n"
       "uci\n");
   // The size actually used, then what the tablebase start-up found.
@@ -224,6 +226,7 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
   EXPECT_TRUE(Has(second, "option name GaviotaTbPath type string default /no such dir")) << second;
   EXPECT_TRUE(Has(second, "option name Move Overhead type spin default 250 min 0 max 5000")) << second;
   EXPECT_TRUE(Has(second, "option name MultiPV type spin default 5 min 1 max 64")) << second;
+  EXPECT_TRUE(Has(second, "option name Classic Search type check default true")) << second;
 }
 
 TEST(UciProtocol, PositionsWithAndWithoutMovesAreSearchedForTheRightSide) {
@@ -657,8 +660,8 @@ TEST(UciAnalysis, SeveralLinesInOrderOfScoreWithTheBestMoveFirst) {
 }
 
 TEST(UciAnalysis, OneLineSearchesAsBefore) {
-  // Node counts and variations of the deepest iteration, as the search gave
-  // them before it could show several lines.
+  // Node counts and variations of the deepest iteration, as the classic
+  // search gave them before it could show several lines.
   struct Case {
     const char* position;
     const char* nodes;
@@ -672,7 +675,8 @@ TEST(UciAnalysis, OneLineSearchesAsBefore) {
       {"position fen 8/5pk1/6p1/3P4/2K5/8/5PP1/8 w - - 0 1", "17432", "d5d6 g7f8 f2f4 f8e8 c4d5 f7f5 d5e5"},
   };
   for (const Case& c : cases) {
-    std::string out = Uci(std::string("setoption name MultiPV value 1\n") + c.position + "\ngo depth 7\n");
+    std::string out = Uci(std::string("setoption name Classic Search value true\nsetoption name MultiPV value 1\n") +
+                          c.position + "\ngo depth 7\n");
     std::vector<std::string> deepest = DeepestLines(out);
     ASSERT_EQ(deepest.size(), 1u) << out;
     EXPECT_EQ(Field(deepest[0], "nodes"), c.nodes) << c.position;

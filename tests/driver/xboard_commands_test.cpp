@@ -365,7 +365,7 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
                         "\nfeature option=\"GaviotaTbPath -path ", "\nfeature option=\"BookDir -path ",
                         "\nfeature option=\"BookFile -file ",
                         "\nfeature option=\"Move Overhead -spin 30 0 5000\"\nfeature option=\"MultiPV -spin 1 1 64\"\n"
-                        "feature option=\"Clear Hash -button\"\nfeature done=1\n"})
+                        "feature option=\"Classic Search -check 0\"\nfeature option=\"Clear Hash -button\"\nfeature done=1\n"})
     EXPECT_NE(out.find(f), std::string::npos) << f << "\n" << out;
   EXPECT_EQ(out.rfind("feature ", 0), 0u);
   EXPECT_EQ(Execute("ping 12"), "pong 12\n");
@@ -503,6 +503,8 @@ TEST(Interpreter, OptionsOfEveryKind) {
       {"option OwnBook=yes", "Invalid value for OwnBook (1 or 0), kept at 0 : [yes]"},
       {"option Hash=8", ""},
       {"option Hash=1", "Invalid value for Hash (2..512 megabytes), kept at 8 : [1]"},
+      {"option Classic Search=1", ""},
+      {"option Classic Search=2", "Invalid value for Classic Search (1 or 0), kept at 1 : [2]"},
   };
   for (const auto& c : cases) {
     std::string out = Execute(c.line);
@@ -513,6 +515,8 @@ TEST(Interpreter, OptionsOfEveryKind) {
   }
   EXPECT_EQ(multi_pv_option, 3);
   EXPECT_EQ(use_books, 0);
+  EXPECT_EQ(classic_search, 1);
+  classic_search = 0;
   EXPECT_EQ(HashTableBits(), 19);  // 8 MB of 16-byte entries
 
   // The button empties the tables that a search filled (a hint is not played,

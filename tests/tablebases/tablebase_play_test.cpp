@@ -141,14 +141,16 @@ TEST(TablebaseProtocol, SetboardFindsTheMateAtOnceAndNamesItsDistance) {
   EXPECT_NE(out.find("\nmove b2"), std::string::npos) << out;
   EXPECT_NE(out.find("\n2 100010 "), std::string::npos) << out;  // found at the first iteration
 
-  // Without tables a short mate is found by search alone, with more nodes.
-  const std::string near = "protover 2\nsetboard 8/8/8/8/8/k7/8/1K5Q w - - 0 1\nsd 8\ngo\n";
+  // Without tables the search alone finds a mate, with more nodes. It needs
+  // a ply or two more than the mate is long and may find a longer one first,
+  // since quiet moves late in the order are searched shallower.
+  const std::string near = "protover 2\nsetboard 8/8/8/8/8/k7/8/1K5Q w - - 0 1\nsd 10\ngo\n";
   with = LastIteration(RunQuelm("", near, &status));
   std::string bare = RunQuelm("-tbdir " + EmptyFolder(), near, &status);
   EXPECT_NE(bare.find("Initialized tablebases : 0"), std::string::npos) << bare;
   Iteration without = LastIteration(bare);
-  EXPECT_GE(with.score, 100000);
-  EXPECT_EQ(without.score, with.score) << bare;
+  EXPECT_EQ(with.score, 100004);
+  EXPECT_GE(without.score, 100004) << bare;
   EXPECT_GT(without.nodes, with.nodes) << bare;
 }
 
