@@ -40,7 +40,7 @@ difference with a 95% margin and, with --sprt, the test's verdict.
 Each opening of the file is played twice, once with each colour.
 
   --engine1 CMD, --engine2 CMD  engine commands, e.g. "./build/quelm" or
-                        "/work/ref/build/quelm -hashsize 20" (quotes and
+                        "../quelm-ref/build/quelm -hashsize 20" (quotes and
                         backslashes as in a shell; no pipes or variables)
   --name1 N, --name2 N  names in the PGN (default: the engines' id names)
   --option1 NAME=VALUE  a UCI option of engine 1, e.g. "Hash=16"; a NAME
