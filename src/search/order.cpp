@@ -55,6 +55,10 @@ void AddHistoryScores(const Move* begin, const Move* end, int* scores, int wtm) 
   for (const Move* m = begin; m < end; m++) *scores++ += history[wtm][*m & 4095];
 }
 
+void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm) {
+  for (const Move* m = begin; m < end; m++) *scores++ = quiet_history[wtm][*m & 4095];
+}
+
 Move Killer1(int ply) { return killers[ply].count1 >= 1 ? (Move)killers[ply].move1 : 0; }
 Move Killer2(int ply) { return killers[ply].count2 >= 1 ? (Move)killers[ply].move2 : 0; }
 

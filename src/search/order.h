@@ -25,6 +25,8 @@ void AddHistory(int wtm, int depth, Move move);
 void AgeHistory();
 void HistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 void AddHistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
+// Scores from the quiet history, which also learns from the moves that failed.
+void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 
 Move Killer1(int ply);
 Move Killer2(int ply);

@@ -26,6 +26,10 @@ PER_THREAD int move_scores[MOVE_STACK_SIZE];
 PER_THREAD int first_free[PV_ROWS];
 
 PER_THREAD int sel_depth;
+// The static evaluation of each node on the current line, for whether the
+// side to move is improving on its last turn; NO_EVAL where none was taken.
+constexpr int NO_EVAL = INT_MIN;
+static PER_THREAD int node_evals[PV_ROWS];
 PER_THREAD int time_budget;
 PER_THREAD int64_t last_clock;
 
@@ -218,8 +222,9 @@ struct Node {
   }
 
   // late: a quiet move late in the order, which the selective search may
-  // reduce or leave out.
-  TryResult Try(Move m, bool late = false) {
+  // reduce or leave out; losing: a capture that loses too much in the
+  // exchange, left out unless it gives check (a sacrifice that attacks).
+  TryResult Try(Move m, bool late = false, bool losing = false) {
     PushPosition();
     MakeMove(m, ply, wtm);
     bool legal = !InCheck(wtm);
@@ -236,9 +241,10 @@ struct Node {
         if (v > best && v < beta)
           v = -Search(-beta, -(alpha > best ? alpha : best), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
       } else {
-        bool quiet_late = late && !InCheck(1 - wtm);
-        // Futility pruning and late move pruning.
-        if (quiet_late && (futile || count > late_limit)) {
+        bool gives_check = InCheck(1 - wtm);
+        bool quiet_late = late && !gives_check;
+        // Futility pruning, late move pruning and SEE pruning.
+        if ((quiet_late && (futile || count > late_limit)) || (losing && !gives_check)) {
           searched = false;
         } else {
           // Late move reductions: a reduced null-window search first; only a
@@ -344,10 +350,15 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   // classic search evaluates nothing here: an evaluation moves the lazy margin).
   bool selective = !classic_search && !in_check && alpha > -MATE_BOUND && beta < MATE_BOUND;
   int eval = selective ? Evaluate(-INF_SCORE, INF_SCORE, ply, wtm) : 0;
+  node_evals[ply] = selective ? eval : NO_EVAL;
+  // A side whose position got worse since its last move prunes more eagerly;
+  // where that is unknown (near the root, after a check) it counts as better.
+  bool improving = selective && (ply < 3 || node_evals[ply - 2] == NO_EVAL || eval > node_evals[ply - 2]);
 
   // Reverse futility pruning: so far above beta this close to the leaves, a
   // move of the opponent's will not bring the score back.
-  if (selective && !node.pv_node && depth <= RFP_MAX_DEPTH && eval - RFP_MARGIN * depth / ONE_PLY >= beta)
+  if (selective && !node.pv_node && depth <= RFP_MAX_DEPTH &&
+      eval - RFP_MARGIN * (depth - (improving ? ONE_PLY : 0)) / ONE_PLY >= beta)
     return eval;
 
   // Step 8. Null move.
@@ -380,7 +391,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   if (selective && !node.pv_node) {
     node.futile = depth <= FUTILITY_MAX_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth / ONE_PLY <= alpha;
     int d = depth / ONE_PLY;
-    if (depth <= LMP_MAX_DEPTH) node.late_limit = LMP_BASE + d * d;
+    if (depth <= LMP_MAX_DEPTH) node.late_limit = improving ? LMP_BASE + d * d : (LMP_BASE + d * d) / 2;
     if (depth <= SEE_MAX_DEPTH) see_limit = SEE_MARGIN * (d > 1 ? d : 1);
   }
 
@@ -462,7 +473,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
 
     // Step 12.6. Everything else by history.
     Move* quiet_end = GenerateNonCaptures(end, wtm);
-    HistoryScores(end, quiet_end, scores + n, wtm);
+    if (classic_search)
+      HistoryScores(end, quiet_end, scores + n, wtm);
+    else
+      QuietHistoryScores(end, quiet_end, scores + n, wtm);
     n = (int)(quiet_end - list);
     node.list_end = start + n;
     for (int i = 0; i < n; i++) {
@@ -471,8 +485,8 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       if (m == 0 || m == hm || m == k1 || m == cm || m == k2 || m == im) continue;
       bool quiet = !Captured(m) && !Promotion(m);
       // SEE pruning: a capture that loses this much is no better than a quiet move.
-      if (!quiet && see_limit && node.count > 0 && StaticExchange(From(m), To(m), wtm) < -see_limit) continue;
-      TryResult r = node.Try(m, quiet);
+      bool losing = !quiet && see_limit && node.count > 0 && StaticExchange(From(m), To(m), wtm) < -see_limit;
+      TryResult r = node.Try(m, quiet, losing);
       if (r == TRY_STOP) return 0;
       if (r == TRY_CUTOFF) {
         RecordKiller(m, ply);
