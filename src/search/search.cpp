@@ -280,6 +280,31 @@ struct Node {
   }
 };
 
+// False only when the quiet move surely gives no check: from its new square
+// the man cannot reach the enemy king along any line, and its old square is
+// on no line to that king that leaving it could open. Lets the pruning skip
+// a move without making it.
+bool MayGiveCheck(Move m, int wtm) {
+  int king = wtm ? pos.b_king_sq : pos.w_king_sq;
+  int from = From(m), to = To(m);
+  if (directions[from][king]) return true;
+  int d = directions[to][king];
+  switch (Piece(m)) {
+    case PAWN:
+      return ((wtm ? w_pawn_attacks[to] : b_pawn_attacks[to]) & set_mask[king]) != 0;
+    case KNIGHT:
+      return (knight_attacks[to] & set_mask[king]) != 0;
+    case BISHOP:
+      return d == 7 || d == -7 || d == 9 || d == -9;
+    case ROOK:
+      return d == 1 || d == -1 || d == 8 || d == -8;
+    case QUEEN:
+      return d != 0;
+    default:  // the king: only castling moves a rook
+      return to - from == 2 || from - to == 2;
+  }
+}
+
 // Evasion order: history, killer bonuses, and captures by their exchange value
 // scaled far above everything else (saturated, never wrapped).
 void ScoreEvasions(Move* begin, Move* end, int* scores, int wtm, int ply) {
@@ -484,6 +509,8 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       Move m = list[i];
       if (m == 0 || m == hm || m == k1 || m == cm || m == k2 || m == im) continue;
       bool quiet = !Captured(m) && !Promotion(m);
+      // A quiet move the pruning would drop anyway is not even made.
+      if (quiet && node.count > 0 && (node.futile || node.count >= node.late_limit) && !MayGiveCheck(m, wtm)) continue;
       // SEE pruning: a capture that loses this much is no better than a quiet move.
       bool losing = !quiet && see_limit && node.count > 0 && StaticExchange(From(m), To(m), wtm) < -see_limit;
       TryResult r = node.Try(m, quiet, losing);
