@@ -74,6 +74,11 @@ int HashFullPermille();
 // true distance. ply is the node's distance from the root.
 int ProbeHT(int alpha, int beta, int depth, int ply, int* score, Move* move);
 void StoreHT(int score, int flag, int depth, int ply, Move move);
+// Starts loading the current position's bucket into the cache, so that the
+// probe that follows a move need not wait for memory.
+inline void PrefetchHT() {
+  if (hash_table) __builtin_prefetch(hash_table + 2 * ((uint32_t)pos.hash_key & hash_mask));
+}
 // The move the table holds for the current position, 0 when none; not
 // counted as a probe of the search.
 Move TableMove();

@@ -227,6 +227,7 @@ struct Node {
   TryResult Try(Move m, bool late = false, bool losing = false) {
     PushPosition();
     MakeMove(m, ply, wtm);
+    PrefetchHT();
     bool legal = !InCheck(wtm);
     bool searched = legal;
     int v = 0;
@@ -505,12 +506,15 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     n = (int)(quiet_end - list);
     node.list_end = start + n;
     for (int i = 0; i < n; i++) {
-      PickBest(list + i, list + n, scores + i);
+      // Once the pruning drops every quiet move that gives no check, the
+      // order of the rest no longer matters.
+      bool pruning_quiets = node.count > 0 && (node.futile || node.count >= node.late_limit);
+      if (!pruning_quiets) PickBest(list + i, list + n, scores + i);
       Move m = list[i];
       if (m == 0 || m == hm || m == k1 || m == cm || m == k2 || m == im) continue;
       bool quiet = !Captured(m) && !Promotion(m);
       // A quiet move the pruning would drop anyway is not even made.
-      if (quiet && node.count > 0 && (node.futile || node.count >= node.late_limit) && !MayGiveCheck(m, wtm)) continue;
+      if (quiet && pruning_quiets && !MayGiveCheck(m, wtm)) continue;
       // SEE pruning: a capture that loses this much is no better than a quiet move.
       bool losing = !quiet && see_limit && node.count > 0 && StaticExchange(From(m), To(m), wtm) < -see_limit;
       TryResult r = node.Try(m, quiet, losing);
