@@ -54,3 +54,24 @@ Bitboard SquaresBetween(int direction, int to, int from) {
   }
   return 0;
 }
+
+bool MayGiveCheck(Move m, int wtm) {
+  int king = wtm ? pos.b_king_sq : pos.w_king_sq;
+  int from = From(m), to = To(m);
+  if (directions[from][king]) return true;
+  int d = directions[to][king];
+  switch (Piece(m)) {
+    case PAWN:
+      return ((wtm ? w_pawn_attacks[to] : b_pawn_attacks[to]) & set_mask[king]) != 0;
+    case KNIGHT:
+      return (knight_attacks[to] & set_mask[king]) != 0;
+    case BISHOP:
+      return d == 7 || d == -7 || d == 9 || d == -9;
+    case ROOK:
+      return d == 1 || d == -1 || d == 8 || d == -8;
+    case QUEEN:
+      return d != 0;
+    default:  // the king: only castling moves a rook
+      return to - from == 2 || from - to == 2;
+  }
+}

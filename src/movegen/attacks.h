@@ -32,3 +32,9 @@ int IsPinned(int wtm, int square);
 // The squares strictly between from and to; direction is directions[from][to].
 // Any other direction (0 included) gives the empty set.
 Bitboard SquaresBetween(int direction, int to, int from);
+
+// False only when the move, neither a capture nor a promotion, surely gives
+// no check: from its new square the man cannot reach the enemy king along
+// any line, and its old square lies on no line to that king that leaving it
+// could open. Answers without making the move.
+bool MayGiveCheck(Move m, int wtm);

@@ -18,6 +18,13 @@ extern PER_THREAD int counter_depth[7][4096];
 constexpr int QUIET_HISTORY_MAX = 16384;
 extern PER_THREAD int quiet_history[2][4096];
 void UpdateQuietHistory(int wtm, Move move, int bonus);
+// Quiet history of a move as the reply to the move before it, by the moving
+// man and target square of both: how well it answered that move before.
+extern PER_THREAD int16_t reply_history[8][64][8][64];
+inline int16_t& ReplyHistory(Move previous, Move move) {
+  return reply_history[Piece(previous)][To(previous)][Piece(move)][To(move)];
+}
+void UpdateReplyHistory(Move previous, Move move, int bonus);
 
 // Both histories.
 void ClearHistory();
@@ -26,7 +33,7 @@ void AgeHistory();
 void HistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 void AddHistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 // Scores from the quiet history, which also learns from the moves that failed.
-void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
+void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm, Move previous);
 
 Move Killer1(int ply);
 Move Killer2(int ply);

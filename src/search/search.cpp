@@ -206,7 +206,7 @@ struct Node {
     int d = depth / ONE_PLY, n = count;
     int r = reductions.r[d < LMR_PLIES ? d : LMR_PLIES - 1][n < LMR_PLIES ? n : LMR_PLIES - 1];
     if (pv_node) r -= LMR_PV_LESS;
-    r -= quiet_history[wtm][move & 4095] * ONE_PLY / LMR_HISTORY_DIV;
+    r -= (quiet_history[wtm][move & 4095] + ReplyHistory(current_line[ply - 1], move)) * ONE_PLY / (2 * LMR_HISTORY_DIV);
     // A reduced search still looks at least one ply ahead.
     int most = depth - 2 * ONE_PLY;
     return r < most ? r : most;
@@ -217,8 +217,13 @@ struct Node {
     int d = depth / ONE_PLY;
     int bonus = HISTORY_BONUS * d * d;
     if (bonus > HISTORY_BONUS_MAX) bonus = HISTORY_BONUS_MAX;
+    Move previous = current_line[ply - 1];
     UpdateQuietHistory(wtm, m, bonus);
-    for (int i = 0; i < n_quiets; i++) UpdateQuietHistory(wtm, quiets[i], -bonus);
+    UpdateReplyHistory(previous, m, bonus);
+    for (int i = 0; i < n_quiets; i++) {
+      UpdateQuietHistory(wtm, quiets[i], -bonus);
+      UpdateReplyHistory(previous, quiets[i], -bonus);
+    }
   }
 
   // late: a quiet move late in the order, which the selective search may
@@ -280,31 +285,6 @@ struct Node {
     return TRY_GO_ON;
   }
 };
-
-// False only when the quiet move surely gives no check: from its new square
-// the man cannot reach the enemy king along any line, and its old square is
-// on no line to that king that leaving it could open. Lets the pruning skip
-// a move without making it.
-bool MayGiveCheck(Move m, int wtm) {
-  int king = wtm ? pos.b_king_sq : pos.w_king_sq;
-  int from = From(m), to = To(m);
-  if (directions[from][king]) return true;
-  int d = directions[to][king];
-  switch (Piece(m)) {
-    case PAWN:
-      return ((wtm ? w_pawn_attacks[to] : b_pawn_attacks[to]) & set_mask[king]) != 0;
-    case KNIGHT:
-      return (knight_attacks[to] & set_mask[king]) != 0;
-    case BISHOP:
-      return d == 7 || d == -7 || d == 9 || d == -9;
-    case ROOK:
-      return d == 1 || d == -1 || d == 8 || d == -8;
-    case QUEEN:
-      return d != 0;
-    default:  // the king: only castling moves a rook
-      return to - from == 2 || from - to == 2;
-  }
-}
 
 // Evasion order: history, killer bonuses, and captures by their exchange value
 // scaled far above everything else (saturated, never wrapped).
@@ -502,7 +482,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     if (classic_search)
       HistoryScores(end, quiet_end, scores + n, wtm);
     else
-      QuietHistoryScores(end, quiet_end, scores + n, wtm);
+      QuietHistoryScores(end, quiet_end, scores + n, wtm, current_line[ply - 1]);
     n = (int)(quiet_end - list);
     node.list_end = start + n;
     for (int i = 0; i < n; i++) {

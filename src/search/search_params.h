@@ -6,7 +6,7 @@
 // Late move reductions: quiet moves late in the order are searched this much
 // shallower, LMR_BASE + ln(depth) * ln(move number) / LMR_DIVISOR plies.
 constexpr double LMR_BASE = 0.75;
-constexpr double LMR_DIVISOR = 2.25;
+constexpr double LMR_DIVISOR = 3.0;
 // Nodes shallower than this reduce nothing: the saving is small and the
 // reduced search would drop straight into the quiescence search.
 constexpr int LMR_MIN_DEPTH = 300;
@@ -47,8 +47,9 @@ constexpr int SEE_MARGIN = 1000;
 
 // Quiet history: a cutoff adds HISTORY_BONUS per ply squared (at most
 // HISTORY_BONUS_MAX) to its move and takes as much from the quiet moves tried
-// before it. Late move reductions shrink by a ply per LMR_HISTORY_DIV of
-// history and grow as much for a move with a bad one.
+// before it, both in the history of the side's moves and in that of replies
+// to the move before. Late move reductions shrink by a ply per LMR_HISTORY_DIV
+// of the two histories' mean and grow as much for a move with a bad one.
 constexpr int HISTORY_BONUS = 32;
 constexpr int HISTORY_BONUS_MAX = 2000;
 constexpr int LMR_HISTORY_DIV = 8192;

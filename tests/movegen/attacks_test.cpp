@@ -151,3 +151,28 @@ TEST(Attacks, PinNeedsExactlyOneManAndAMatchingSlider) {
 }
 
 }  // namespace
+
+// The search drops quiet moves on this answer without making them: a move
+// that checks must never be answered false, and most moves that do not check
+// should be.
+TEST_F(AttacksTest, MayGiveCheckMissesNoCheckingQuietMove) {
+  int quiet = 0, checking = 0, cleared = 0;
+  ForEachVariedPosition([&](int wtm) {
+    Move legal[MAX_MOVES];
+    Move* end = GenerateLegalMoves(legal, wtm);
+    SaveState(1);
+    for (Move* m = legal; m < end; m++) {
+      if (Captured(*m) || Promotion(*m)) continue;
+      quiet++;
+      bool may = MayGiveCheck(*m, wtm);
+      MakeMove(*m, 1, wtm);
+      bool gives = Attacked(wtm ? pos.b_king_sq : pos.w_king_sq, wtm);
+      UnmakeMove(*m, 1, wtm);
+      if (gives) checking++;
+      if (!may) cleared++;
+      ASSERT_TRUE(may || !gives) << WriteEpd() << " " << CoordinateText(*m);
+    }
+  }, 2, 40);
+  EXPECT_GT(checking, 50);
+  EXPECT_GT(cleared, quiet / 2);
+}
