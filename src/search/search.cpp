@@ -357,8 +357,9 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   bool selective = !classic_search && !in_check && alpha > -MATE_BOUND && beta < MATE_BOUND;
   int eval = selective ? Evaluate(-INF_SCORE, INF_SCORE, ply, wtm) : 0;
   node_evals[ply] = selective ? eval : NO_EVAL;
-  // A side whose position got worse since its last move prunes more eagerly;
-  // where that is unknown (near the root, after a check) it counts as better.
+  // A side whose evaluation rose since its last move cuts off above beta a
+  // ply sooner; one whose evaluation fell tries fewer quiet moves. Where that
+  // is unknown (near the root, after a check) it counts as rising.
   bool improving = selective && (ply < 3 || node_evals[ply - 2] == NO_EVAL || eval > node_evals[ply - 2]);
 
   // Reverse futility pruning: so far above beta this close to the leaves, a
