@@ -26,13 +26,14 @@ inline int16_t& ReplyHistory(Move previous, Move move) {
 }
 void UpdateReplyHistory(Move previous, Move move, int bonus);
 
-// Both histories.
+// All the histories.
 void ClearHistory();
 void AddHistory(int wtm, int depth, Move move);
 void AgeHistory();
 void HistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 void AddHistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
-// Scores from the quiet history, which also learns from the moves that failed.
+// Quiet move scores of the selective search: the quiet history plus the reply
+// history of each move as the answer to `previous`.
 void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm, Move previous);
 
 Move Killer1(int ply);
