@@ -32,6 +32,13 @@ enum {
 inline int File(int s) { return s & 7; }
 inline int Rank(int s) { return s >> 3; }
 inline int Mirror(int s) { return s ^ 56; }
+// King steps between two squares.
+inline int Distance(int a, int b) {
+  int df = File(a) - File(b), dr = Rank(a) - Rank(b);
+  if (df < 0) df = -df;
+  if (dr < 0) dr = -dr;
+  return df > dr ? df : dr;
+}
 
 // Move word: from 0-5, to 6-11, piece 12-14, captured 15-17, promotion 18-20.
 inline int From(Move m) { return m & 63; }

@@ -9,6 +9,8 @@
 #include "driver/options.h"
 #include "eval/eval.h"
 #include "eval/psq.h"
+#include "eval/tuned_eval.h"
+#include "core/settings.h"
 
 static void PrintRow(const char* name, int white, int black) {
   char line[80];
@@ -25,15 +27,26 @@ int RunEval() {
   ComputePsqScore();
   PrintBoard();
 
-  EvalBreakdown breakdown;
-  int score = Evaluate(-INF_SCORE, INF_SCORE, 0, pos.wtm, &breakdown);
-
   std::cout << "Term                  White    Black" << std::endl;
-  int white = 0, black = 0;
-  for (int t = 0; t < EVAL_TERMS; t++) {
-    PrintRow(eval_term_names[t], breakdown.white[t], breakdown.black[t]);
-    white += breakdown.white[t];
-    black += breakdown.black[t];
+  int white = 0, black = 0, score;
+  if (classic_search) {
+    EvalBreakdown breakdown;
+    score = Evaluate(-INF_SCORE, INF_SCORE, 0, pos.wtm, &breakdown);
+    for (int t = 0; t < EVAL_TERMS; t++) {
+      PrintRow(eval_term_names[t], breakdown.white[t], breakdown.black[t]);
+      white += breakdown.white[t];
+      black += breakdown.black[t];
+    }
+  } else {
+    // Each term blended between middlegame and endgame as the total is, so
+    // the rows may miss the total by rounding.
+    TunedBreakdown breakdown;
+    score = EvaluateTuned(pos.wtm, &breakdown);
+    for (int t = 0; t < TUNED_TERMS; t++) {
+      PrintRow(tuned_term_names[t], breakdown.white[t], breakdown.black[t]);
+      white += breakdown.white[t];
+      black += breakdown.black[t];
+    }
   }
   PrintRow("Total", white, black);
   std::cout << "Evaluation: " << score << std::endl;

@@ -9,6 +9,8 @@
 #include "core/score.h"
 #include "core/stats.h"
 #include "eval/pawn_hash.h"
+#include "eval/tuned_eval.h"
+#include "core/settings.h"
 
 PER_THREAD int lazy_margin = 2000;
 
@@ -62,11 +64,6 @@ static const int TRAPPED_ROOK_PENALTY = 500;
 static PER_THREAD PawnEntry scratch_entry;
 
 static inline int Msb(Bitboard b) { return 63 - __builtin_clzll(b); }
-
-static inline int Distance(int a, int b) {
-  int df = std::abs(File(a) - File(b)), dr = std::abs(Rank(a) - Rank(b));
-  return df > dr ? df : dr;
-}
 
 // Tables indexed by the pawn count stop at 16; set-up text may hold more pawns.
 static inline int PawnCountIndex() {
@@ -372,6 +369,7 @@ static inline int EvaluateTerms(int alpha, int beta, int wtm, EvalBreakdown* bre
 }
 
 int Evaluate(int alpha, int beta, int, int wtm, EvalBreakdown* breakdown) {
+  if (!classic_search && !breakdown) return EvaluateTuned(wtm);
   if (breakdown) return EvaluateTerms<true>(alpha, beta, wtm, breakdown);
   return EvaluateTerms<false>(alpha, beta, wtm, nullptr);
 }

@@ -36,5 +36,7 @@ struct EvalBreakdown {
 
 // Score of the current position for the side wtm, in thousandths of a pawn. May
 // stop early when the partial score lies far outside (alpha, beta). ply is not
-// used. With a breakdown every term is computed (no early stop) and recorded.
+// used. The classic terms below are used under the classic search and whenever a
+// breakdown is asked for (every term is then computed, with no early stop, and
+// recorded); otherwise the tuned evaluation (tuned_eval.h) answers.
 int Evaluate(int alpha, int beta, int ply, int wtm, EvalBreakdown* breakdown = nullptr);

@@ -515,8 +515,7 @@ TEST(Interpreter, OptionsOfEveryKind) {
   }
   EXPECT_EQ(multi_pv_option, 3);
   EXPECT_EQ(use_books, 0);
-  EXPECT_EQ(classic_search, 1);
-  classic_search = 0;
+  EXPECT_EQ(classic_search, 1);  // the classic evaluation fills the pawn table
   EXPECT_EQ(HashTableBits(), 19);  // 8 MB of 16-byte entries
 
   // The button empties the tables that a search filled (a hint is not played,
@@ -536,6 +535,7 @@ TEST(Interpreter, OptionsOfEveryKind) {
   multi_pv_option = 1;
   use_books = 1;
   protocol_version = 1;
+  classic_search = 0;
 }
 
 TEST(Interpreter, ThinkingOutputShowsOneLinePerVariation) {

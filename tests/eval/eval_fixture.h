@@ -1,10 +1,18 @@
 // Set-up helpers shared by the evaluation tests.
 #pragma once
 #include "board/position.h"
+#include "core/settings.h"
 #include "eval/eval.h"
 #include "eval/psq.h"
 #include "search/hash.h"
 #include "test_util.h"
+
+// The classic evaluation answers every call while the guard lives.
+struct ClassicEvaluation {
+  int saved = classic_search;
+  ClassicEvaluation() { classic_search = 1; }
+  ~ClassicEvaluation() { classic_search = saved; }
+};
 
 // Sets a position up as a search started from it would see it, game_length moves
 // into the game (the game record is not consulted, so tests do not depend on it).

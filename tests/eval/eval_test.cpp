@@ -13,6 +13,7 @@ struct TermCase {
 
 // One term of one position, read from the breakdown of the full evaluation.
 TEST(Evaluate, TermValues) {
+  ClassicEvaluation classic;
   const TermCase cases[] = {
       {"initial king safety", kInitial, TERM_KING_SAFETY, -250, -250},
       {"initial development", kInitial, TERM_DEVELOPMENT, -1000, -1000},
@@ -103,6 +104,7 @@ TEST(Evaluate, TermValues) {
 }
 
 TEST(Evaluate, InitialPositionIsZeroForBothSides) {
+  ClassicEvaluation classic;
   SetUpEval(kInitial);
   EXPECT_EQ(Evaluate(-INF_SCORE, INF_SCORE, 0, WHITE), 0);
   EXPECT_EQ(Evaluate(-INF_SCORE, INF_SCORE, 0, BLACK), 0);
@@ -111,6 +113,7 @@ TEST(Evaluate, InitialPositionIsZeroForBothSides) {
 // The breakdown adds up to the score, and the score is the White view for White
 // to move and its negation for Black.
 TEST(Evaluate, BreakdownSumsToScore) {
+  ClassicEvaluation classic;
   const char* fens[] = {"r1bqk2r/pppp1ppp/2n2n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQK2R w KQkq -",
                         "8/8/P2k4/8/8/8/8/4K2n b - -", "7k/RR6/8/8/8/8/8/4K3 w - -"};
   for (const char* fen : fens) {
@@ -132,6 +135,7 @@ TEST(Evaluate, BreakdownSumsToScore) {
 // advanced-king term (a king on rank 6-8 in front of its own pawn) stays off, and
 // that king safety is charged even though neither side has a piece.
 TEST(Evaluate, PawnEndingByHand) {
+  ClassicEvaluation classic;
   SetUpEval("8/8/4K3/4P3/8/8/8/k7 w - -");
   int score;
   EvalBreakdown b = CurrentBreakdown(&score);
@@ -149,6 +153,7 @@ TEST(Evaluate, PawnEndingByHand) {
 
 // The optional guard that would skip king safety against little material stays off.
 TEST(Evaluate, KingSafetyAgainstBareKing) {
+  ClassicEvaluation classic;
   EvalBreakdown b = BreakdownOf("4k3/8/8/8/8/8/8/Q3K3 w - -");
   // White: base 3 + wing 16 + centre 8 + file 4 + 2, halved: 16.
   EXPECT_EQ(b.white[TERM_KING_SAFETY], -1050);
@@ -157,6 +162,7 @@ TEST(Evaluate, KingSafetyAgainstBareKing) {
 }
 
 TEST(Evaluate, DevelopmentAndLostCastlingOffLateInTheGame) {
+  ClassicEvaluation classic;
   SetUpEval(kInitial, 35);
   pos.castle = 0;  // rights lost during the search
   EvalBreakdown b = CurrentBreakdown();
@@ -167,6 +173,7 @@ TEST(Evaluate, DevelopmentAndLostCastlingOffLateInTheGame) {
 }
 
 TEST(Evaluate, LostCastlingCharged) {
+  ClassicEvaluation classic;
   const char* fen = "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -";
   struct Case {
     int castle;
@@ -205,6 +212,7 @@ int PartialScore(const EvalBreakdown& b) {
 }
 
 TEST(Evaluate, LazyExitAndMargin) {
+  ClassicEvaluation classic;
   SetUpEval(kLateTerms3000);
   int full;
   EvalBreakdown b = CurrentBreakdown(&full);
@@ -239,6 +247,7 @@ TEST(Evaluate, LazyExitAndMargin) {
 // Set-up text can put pawns on the back ranks and more men on the board than a
 // game can; the evaluation must still stay inside its tables.
 TEST(Evaluate, ImpossiblePositionsStayInBounds) {
+  ClassicEvaluation classic;
   const char* fens[] = {"PPPPkPPP/pppppppp/8/8/8/8/PPPPPPPP/ppppKppp w - -",
                         "pppppppp/PPPPPPPP/PPPPPPPP/BBBkBBBB/bbbKbbbb/pppppppp/pppppppp/PPPPPPPP b - -",
                         "8/8/8/8/8/8/8/8 w - -", "RRRRRRRk/RRRRRRRR/8/8/8/8/rrrrrrrr/rrrrrrrK w - -"};

@@ -82,6 +82,7 @@ bool HasQueensSharingARank() {
 }
 
 TEST(EvalMirror, SuitePositionsScoreAsTheirMirrors) {
+  ClassicEvaluation classic;
   std::vector<std::string> lines = SuitePositions();
   ASSERT_GE(lines.size(), 1000u);
   int compared = 0;
@@ -121,6 +122,7 @@ TEST(EvalMirror, MirrorFenText) {
 // Positions reached by moves carry has-castled flags and search-start tables that
 // text cannot express; the in-place mirror keeps them, and twice is the identity.
 TEST(EvalMirror, InPlaceMirrorKeepsSearchState) {
+  ClassicEvaluation classic;
   SetUpEval("r3k2r/ppp2ppp/2n2n2/3pp3/3PP3/2N2N2/PPP2PPP/R3K2R w KQkq -");
   pos.castle = CASTLED_W | CASTLE_BK;  // White has castled, Black lost a right
   // psq_table from another position, as in a search that started elsewhere.
@@ -144,40 +146,45 @@ TEST(EvalMirror, InPlaceMirrorKeepsSearchState) {
 }  // namespace
 
 // Positions reached by random legal play, castled kings and search-start tables
-// of the game's first position included.
+// of the game's first position included; the classic evaluation and the tuned one.
 TEST(EvalMirror, PositionsFromRandomPlayScoreAsTheirMirrors) {
-  const char* const starts[] = {
-    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
-    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
-    "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
-    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
-  };
-  uint64_t state = 88172645463325252ULL;
-  int compared = 0;
-  for (const char* start : starts) {
-    for (int game = 0; game < 5; game++) {
-      SetUpEval(start);
-      int wtm = pos.wtm;
-      for (int ply = 0; ply < 60; ply++) {
-        pos.wtm = wtm;
-        if (!HasQueensSharingARank()) {
-          int score_a = Evaluate(-INF_SCORE, INF_SCORE, 0, wtm);
-          MirrorPosition();
-          int score_b = Evaluate(-INF_SCORE, INF_SCORE, 0, pos.wtm);
-          MirrorPosition();
-          ASSERT_EQ(score_a, score_b) << WriteEpd();
-          compared++;
+  ClassicEvaluation restore;
+  for (int classic : {1, 0}) {
+    SCOPED_TRACE(classic ? "classic" : "tuned");
+    classic_search = classic;
+    const char* const starts[] = {
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+      "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -",
+      "r4rk1/1pp1qppp/p1np1n2/2b1p1B1/2B1P1b1/P1NP1N2/1PP1QPPP/R4RK1 w - -",
+      "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    };
+    uint64_t state = 88172645463325252ULL;
+    int compared = 0;
+    for (const char* start : starts) {
+      for (int game = 0; game < 5; game++) {
+        SetUpEval(start);
+        int wtm = pos.wtm;
+        for (int ply = 0; ply < 60; ply++) {
+          pos.wtm = wtm;
+          if (!HasQueensSharingARank()) {
+            int score_a = Evaluate(-INF_SCORE, INF_SCORE, 0, wtm);
+            MirrorPosition();
+            int score_b = Evaluate(-INF_SCORE, INF_SCORE, 0, pos.wtm);
+            MirrorPosition();
+            ASSERT_EQ(score_a, score_b) << WriteEpd();
+            compared++;
+          }
+          Move legal[MAX_MOVES];
+          int n = (int)(GenerateLegalMoves(legal, wtm) - legal);
+          if (n == 0) break;
+          state ^= state << 13;
+          state ^= state >> 7;
+          state ^= state << 17;
+          MakeMove(legal[state % n], 0, wtm);
+          wtm = 1 - wtm;
         }
-        Move legal[MAX_MOVES];
-        int n = (int)(GenerateLegalMoves(legal, wtm) - legal);
-        if (n == 0) break;
-        state ^= state << 13;
-        state ^= state >> 7;
-        state ^= state << 17;
-        MakeMove(legal[state % n], 0, wtm);
-        wtm = 1 - wtm;
       }
     }
+    EXPECT_GE(compared, 1000);
   }
-  EXPECT_GE(compared, 1000);
 }
