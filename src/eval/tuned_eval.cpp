@@ -5,6 +5,7 @@
 
 #include "board/position.h"
 #include "board/tables.h"
+#include "core/per_thread.h"
 
 const char* const tuned_term_names[TUNED_TERMS] = {
     "Material", "Piece-square", "Mobility", "King safety", "Pawn structure",
@@ -319,10 +320,28 @@ inline int EvaluateWhite(int wtm, EvalTrace* trace, TunedBreakdown* breakdown) {
 
 }  // namespace
 
+// Searches meet the same positions again (transpositions, the quiescence
+// search below a node whose own evaluation was taken); the score depends on the
+// position alone, so it is kept by the full key, side to move included.
+struct EvalCacheSlot {
+  uint64_t key;
+  int score;
+};
+constexpr int EVAL_CACHE_SLOTS = 1 << 14;
+static PER_THREAD EvalCacheSlot eval_cache[EVAL_CACHE_SLOTS];
+
 int EvaluateTuned(int wtm, TunedBreakdown* breakdown) {
-  int score = breakdown ? EvaluateWhite<false, true>(wtm, nullptr, breakdown)
-                        : EvaluateWhite<false, false>(wtm, nullptr, nullptr);
-  return wtm ? score : -score;
+  if (breakdown) {
+    int score = EvaluateWhite<false, true>(wtm, nullptr, breakdown);
+    return wtm ? score : -score;
+  }
+  EvalCacheSlot& slot = eval_cache[pos.hash_key & (EVAL_CACHE_SLOTS - 1)];
+  // The key also holds the side to move, so wtm needs no place of its own.
+  if (slot.key != pos.hash_key || pos.hash_key == 0) {
+    slot.key = pos.hash_key;
+    slot.score = EvaluateWhite<false, false>(wtm, nullptr, nullptr);
+  }
+  return wtm ? slot.score : -slot.score;
 }
 
 int TraceEvaluation(EvalTrace& trace) {
