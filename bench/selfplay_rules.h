@@ -173,9 +173,7 @@ class Referee {
       return false;
     }
     // The position as it was set up: rights without their king and rook are dropped.
-    start_fen_ = WriteEpd();
-    while (!start_fen_.empty() && start_fen_.back() == ' ') start_fen_.pop_back();
-    start_fen_ += " " + std::to_string(halfmoves_) + " " + std::to_string(first_move_number_);
+    start_fen_ = FenOfPos(halfmoves_, first_move_number_);
     white_first_ = wtm_ == 1;
     coordinates_.clear();
     san_.clear();
@@ -241,6 +239,15 @@ class Referee {
   int Plies() const { return (int)san_.size(); }
   int HalfmoveClock() const { return halfmoves_; }
   const std::string& StartFen() const { return start_fen_; }
+  // The current position as FEN, all six fields.
+  std::string Fen() const {
+    std::lock_guard<std::mutex> hold(Lock());
+    pos = board_;
+    return FenOfPos(halfmoves_, first_move_number_ + (Plies() + (white_first_ ? 0 : 1)) / 2);
+  }
+  // The current position, for callers that ask their own questions of it
+  // (load it into `pos` first).
+  const Position& Board() const { return board_; }
   const std::vector<std::string>& Coordinates() const { return coordinates_; }
   const std::vector<std::string>& San() const { return san_; }
 
@@ -273,6 +280,13 @@ class Referee {
         if (Piece(*m) == PAWN && To(*m) == pos.ep_square) ep = pos.ep_square;
     }
     return {pos.hash_key, pos.castle & (CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ), ep};
+  }
+
+  // `pos` as FEN with the given move counters.
+  static std::string FenOfPos(int halfmoves, int move_number) {
+    std::string fen = WriteEpd();
+    while (!fen.empty() && fen.back() == ' ') fen.pop_back();
+    return fen + " " + std::to_string(halfmoves) + " " + std::to_string(move_number);
   }
 
   // Neither side can ever mate: bare kings with at most one minor piece, or

@@ -17,18 +17,23 @@ std::string RunQuelm(const std::string& args, const std::string& input, int* sta
     std::ofstream in(in_path, std::ios::binary);
     in << input;
   }
-  std::string command = std::string("'") + QUELM_EXE + "' " + args + " < '" + in_path + "' 2>&1";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  if (!p) {
-    std::remove(in_path.c_str());
-    return out;
-  }
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, got);
-  int rc = pclose(p);
+  std::string out = RunCommand(std::string("'") + QUELM_EXE + "' " + args + " < '" + in_path + "' 2>&1", status);
   std::remove(in_path.c_str());
+  return out;
+}
+
+std::string RunCommand(const std::string& command, int* status) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buffer[4096];
+  for (size_t got; (got = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, got);
+  int rc = pclose(p);
   if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
   return out;
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

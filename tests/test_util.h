@@ -47,3 +47,10 @@ inline void SetUp(const char* text) {
 
 // Runs the engine executable with arguments and standard input; returns its output.
 std::string RunQuelm(const std::string& args, const std::string& input, int* status);
+
+// Runs a shell command line and returns its standard output; *status gets
+// its exit status (-1 when it did not exit), if status is given.
+std::string RunCommand(const std::string& command, int* status);
+
+// The whole content of a file; empty when it cannot be read.
+std::string FileText(const std::string& path);

@@ -2,7 +2,6 @@
 // PGN, then whole runs against quelm and against scripted engines that
 // misbehave.
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -411,24 +410,9 @@ void WriteFile(const std::string& path, const std::string& text, bool executable
   if (executable) chmod(path.c_str(), 0700);
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Runs the rig with the arguments (a shell's words) and returns all it printed.
 std::string RunRig(const std::string& args, int* status) {
-  std::string command = std::string("'") + QUELM_SELFPLAY_EXE + "' " + args + " 2>&1 < /dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  if (!p) return out;
-  char buffer[4096];
-  for (size_t got; (got = fread(buffer, 1, sizeof buffer, p)) > 0;) out.append(buffer, got);
-  int rc = pclose(p);
-  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return out;
+  return RunCommand(std::string("'") + QUELM_SELFPLAY_EXE + "' " + args + " 2>&1 < /dev/null", status);
 }
 
 // A scripted UCI engine: it answers the handshake, logs what it reads and
@@ -532,11 +516,11 @@ TEST(SelfplayRun, FaultsLoseTheGame) {
     EXPECT_EQ(status, 0) << out;
     EXPECT_NE(out.find("Engine 1: 0 wins, 2 losses, 0 draws"), std::string::npos) << c.name << "\n" << out;
     EXPECT_NE(out.find(c.faults), std::string::npos) << c.name << "\n" << out;
-    std::string pgn = Slurp(dir + "/" + c.name + ".pgn");
+    std::string pgn = FileText(dir + "/" + c.name + ".pgn");
     EXPECT_NE(pgn.find(std::string("White ") + c.comment), std::string::npos) << pgn;
     EXPECT_NE(pgn.find(std::string("Black ") + c.comment), std::string::npos) << pgn;
     // Started afresh for the second game: two handshakes.
-    std::string log = Slurp(engine + ".log");
+    std::string log = FileText(engine + ".log");
     size_t first = log.find("uci\n");
     EXPECT_NE(log.find("uci\n", first + 1), std::string::npos) << c.name << "\n" << log;
   }
@@ -560,7 +544,7 @@ TEST(SelfplayRun, AnEngineEndingBetweenGamesIsStartedAgain) {
   EXPECT_EQ(status, 0) << out;
   EXPECT_NE(out.find("Finished after 2 games"), std::string::npos) << out;
   EXPECT_NE(out.find("time losses 0 / 0, illegal moves 0 / 0, crashes 0 / 0"), std::string::npos) << out;
-  EXPECT_EQ(Slurp(dir + "/starts"), "started\nstarted\n");
+  EXPECT_EQ(FileText(dir + "/starts"), "started\nstarted\n");
 }
 
 // An engine that cannot be used stops the run before any game, saying why.
@@ -591,7 +575,7 @@ TEST(SelfplayRun, UnusableEnginesStopTheRun) {
   RunRig("--engine1 " + fake + " --engine2 " + fake + " --option 'hash=4' --depth 1 --games 1 --wait 1 --pgn " + dir +
              "/y.pgn",
          &status);
-  std::string log = Slurp(fake + ".log");
+  std::string log = FileText(fake + ".log");
   EXPECT_NE(log.find("setoption name hash value 4\nisready\n"), std::string::npos) << log;
   EXPECT_EQ(log.find("OwnBook"), std::string::npos) << log;
 }
@@ -618,9 +602,9 @@ TEST(SelfplayRun, InterruptQuitsTheEngines) {
   ASSERT_TRUE(fgets(line, sizeof line, p));
   pclose(p);
   EXPECT_STREQ(line, "status 130\n");
-  std::string out = Slurp(dir + "/out.txt");
+  std::string out = FileText(dir + "/out.txt");
   EXPECT_NE(out.find("Interrupted after 0 games"), std::string::npos) << out;
-  std::string log = Slurp(engine + ".log");
+  std::string log = FileText(engine + ".log");
   // Both engines of the game (the same script twice) were told to quit.
   size_t first = log.find("quit\n");
   ASSERT_NE(first, std::string::npos) << log;
