@@ -46,7 +46,10 @@ enum EvalWeightIndex {
   W_THREAT_BY_MINOR,                             // enemy rook or queen by a minor
   W_THREAT_BY_ROOK,                              // enemy queen by a rook
   W_HANGING,                                     // enemy piece attacked and undefended
-  W_TEMPO,
+  // Squares from which a knight, bishop, rook or queen of the side could check
+  // and the king's side does not guard.
+  W_SAFE_CHECK,
+  W_TEMPO = W_SAFE_CHECK + 4,
   EVAL_WEIGHTS
 };
 

@@ -46,6 +46,7 @@ const WeightBlock weight_blocks[] = {
     {"threat_by_minor", W_THREAT_BY_MINOR, 1},
     {"threat_by_rook", W_THREAT_BY_ROOK, 1},
     {"hanging", W_HANGING, 1},
+    {"safe_check", W_SAFE_CHECK, 4},
     {"tempo", W_TEMPO, 1},
 };
 const int weight_block_count = sizeof weight_blocks / sizeof weight_blocks[0];
@@ -113,6 +114,7 @@ struct Accumulator {
 // What the piece pass leaves for the threat terms.
 struct SideAttacks {
   Bitboard all, by_pawns, by_minors, by_rooks;
+  Bitboard by_type[7];
 };
 
 template <typename Acc>
@@ -128,6 +130,7 @@ inline void PiecesOfSide(Acc& acc, int white, SideAttacks& att) {
   att.by_pawns = PawnAttacks(white);
   att.all = att.by_pawns | king_attacks[white ? pos.w_king_sq : pos.b_king_sq];
   att.by_minors = att.by_rooks = 0;
+  std::memset(att.by_type, 0, sizeof att.by_type);
 
   for (int type = PAWN; type <= KING; type++) {
     for (Bitboard set = Pieces(white, type); set; set &= set - 1) {
@@ -141,6 +144,7 @@ inline void PiecesOfSide(Acc& acc, int white, SideAttacks& att) {
                    : type == ROOK   ? RookAttacks(s)
                                     : QueenAttacks(s);
       att.all |= a;
+      att.by_type[type] |= a;
       int mobility = PopCount(a & safe);
       if (type == KNIGHT) {
         att.by_minors |= a;
@@ -190,6 +194,16 @@ inline void Threats(Acc& acc, int white, const SideAttacks& own, const SideAttac
   if (int n = PopCount(Pieces(!white, QUEEN) & own.by_rooks))
     acc.Add(white, TT_THREATS, W_THREAT_BY_ROOK, n);
   if (int n = PopCount(targets & own.all & ~enemy.all)) acc.Add(white, TT_THREATS, W_HANGING, n);
+
+  // Checks the enemy cannot answer by taking the checking piece with anything.
+  int king = white ? pos.b_king_sq : pos.w_king_sq;
+  Bitboard safe = ~(white ? pos.w_pieces : pos.b_pieces) & ~enemy.all;
+  Bitboard diagonal = BishopAttacks(king), straight = RookAttacks(king);
+  const Bitboard checks[4] = {knight_attacks[king] & own.by_type[KNIGHT],
+                              diagonal & own.by_type[BISHOP], straight & own.by_type[ROOK],
+                              (diagonal | straight) & own.by_type[QUEEN]};
+  for (int i = 0; i < 4; i++)
+    if (int n = PopCount(checks[i] & safe)) acc.Add(white, TT_KING_SAFETY, W_SAFE_CHECK + i, n > 3 ? 3 : n);
 }
 
 template <typename Acc>
@@ -322,10 +336,11 @@ inline int EvaluateWhite(int wtm, EvalTrace* trace, TunedBreakdown* breakdown) {
 
 // Searches meet the same positions again (transpositions, the quiescence
 // search below a node whose own evaluation was taken); the score depends on the
-// position alone, so it is kept by the full key, side to move included.
+// position and the side to move alone, so it is kept by the full key.
 struct EvalCacheSlot {
   uint64_t key;
   int score;
+  int wtm;
 };
 constexpr int EVAL_CACHE_SLOTS = 1 << 14;
 static PER_THREAD EvalCacheSlot eval_cache[EVAL_CACHE_SLOTS];
@@ -336,9 +351,9 @@ int EvaluateTuned(int wtm, TunedBreakdown* breakdown) {
     return wtm ? score : -score;
   }
   EvalCacheSlot& slot = eval_cache[pos.hash_key & (EVAL_CACHE_SLOTS - 1)];
-  // The key also holds the side to move, so wtm needs no place of its own.
-  if (slot.key != pos.hash_key || pos.hash_key == 0) {
+  if (slot.key != pos.hash_key || slot.wtm != wtm || pos.hash_key == 0) {
     slot.key = pos.hash_key;
+    slot.wtm = wtm;
     slot.score = EvaluateWhite<false, false>(wtm, nullptr, nullptr);
   }
   return wtm ? slot.score : -slot.score;

@@ -37,10 +37,10 @@ TEST(TunedEval, TraceGivesTheScore) {
 
       // The listed terms add up to the total but for the rounding of each row.
       TunedBreakdown b;
-      EvaluateTuned(WHITE, &b);
+      EvaluateTuned(pos.wtm, &b);
       int rows = 0;
       for (int t = 0; t < TUNED_TERMS; t++) rows += b.white[t] - b.black[t];
-      ASSERT_LE(std::abs(rows - EvaluateTuned(WHITE)), TUNED_TERMS);
+      ASSERT_LE(std::abs(rows - white_view), TUNED_TERMS);
       compared++;
     }
   }
@@ -88,6 +88,9 @@ TEST(TunedEval, FeatureCounts) {
        W_KING_SHELTER + 2, 1},
       {"storm: enemy pawns by distance", "6k1/5ppp/8/8/8/6P1/5P1P/6K1 w - -", W_KING_STORM + 5,
        -1},
+      {"queen check square the king does not guard", "6k1/5ppp/8/8/8/8/8/3QK3 w - -",
+       W_SAFE_CHECK + 3, 1},
+      {"the check squares are guarded", "r5k1/5ppp/8/8/8/8/8/2Q1K3 w - -", W_SAFE_CHECK + 3, 0},
       {"tempo for the side to move", "4k3/8/8/8/8/8/8/4K3 b - -", W_TEMPO, -1},
   };
   for (const Case& c : cases) {
