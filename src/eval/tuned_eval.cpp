@@ -94,6 +94,7 @@ inline Bitboard FrontRanks(int white, int r) {
 // Adds weights and, in the tracing instances, records them.
 template <bool kTrace, bool kBreakdown>
 struct Accumulator {
+  static constexpr bool kPlain = !kTrace && !kBreakdown;
   int mg = 0, eg = 0;
   EvalTrace* trace = nullptr;
   int term_mg[2][TUNED_TERMS];
@@ -206,22 +207,18 @@ inline void Threats(Acc& acc, int white, const SideAttacks& own, const SideAttac
     if (int n = PopCount(checks[i] & safe)) acc.Add(white, TT_KING_SAFETY, W_SAFE_CHECK + i, n > 3 ? 3 : n);
 }
 
+// Terms of the pawns alone; returns the side's passed pawns.
 template <typename Acc>
-inline void Pawns(Acc& acc, int white, int wtm) {
+inline Bitboard PawnStructure(Acc& acc, int white) {
   Bitboard own = Pieces(white, PAWN), enemy = Pieces(!white, PAWN);
   Bitboard own_att = PawnAttacks(white), enemy_att = PawnAttacks(!white);
-  int own_king = white ? pos.w_king_sq : pos.b_king_sq;
-  int enemy_king = white ? pos.b_king_sq : pos.w_king_sq;
-  int forward = white ? 8 : -8;
-  bool enemy_has_pieces = (white ? pos.n_b_pieces : pos.n_w_pieces) != 0;
-  bool unstoppable = false;
-
+  Bitboard passed = 0;
   for (int f = 0; f < 8; f++) {
     int n = PopCount(own & file_mask[f]);
     if (n > 1) acc.Add(white, TT_PAWN_STRUCTURE, W_DOUBLED_PAWN, n - 1);
   }
   for (Bitboard set = own; set; set &= set - 1) {
-    int s = LSB(set), rr = RelativeRank(white, s), front = s + forward;
+    int s = LSB(set), rr = RelativeRank(white, s), front = white ? s + 8 : s - 8;
     if (!(own & adjacent_files[File(s)])) {
       acc.Add(white, TT_PAWN_STRUCTURE, W_ISOLATED_PAWN);
     } else if (!(own & (white ? w_support_mask[s] : b_support_mask[s])) &&
@@ -232,15 +229,29 @@ inline void Pawns(Acc& acc, int white, int wtm) {
     if (own & adjacent_files[File(s)] & rank_mask[Rank(s)])
       acc.Add(white, TT_PAWN_STRUCTURE, W_PHALANX_PAWN + rr);
 
-    Bitboard ahead = white ? ray_p8[s] : ray_m8[s];
-    Bitboard span = ahead | (white ? w_outpost_mask[s] : b_outpost_mask[s]);
+    Bitboard span = (white ? ray_p8[s] | w_outpost_mask[s] : ray_m8[s] | b_outpost_mask[s]);
     if (enemy & span) continue;
+    passed |= set_mask[s];
     acc.Add(white, TT_PASSED_PAWNS, W_PASSED_PAWN + rr);
+  }
+  return passed;
+}
+
+// Passed pawns by what stands in their way and how near the kings are.
+template <typename Acc>
+inline void PassedPawns(Acc& acc, int white, Bitboard passed, int wtm) {
+  int own_king = white ? pos.w_king_sq : pos.b_king_sq;
+  int enemy_king = white ? pos.b_king_sq : pos.w_king_sq;
+  bool enemy_has_pieces = (white ? pos.n_b_pieces : pos.n_w_pieces) != 0;
+  bool unstoppable = false;
+  for (; passed; passed &= passed - 1) {
+    int s = LSB(passed), rr = RelativeRank(white, s), front = white ? s + 8 : s - 8;
     if (!(pos.occupied & set_mask[front])) acc.Add(white, TT_PASSED_PAWNS, W_PASSED_FREE + rr);
     acc.Add(white, TT_PASSED_PAWNS, W_PASSED_OWN_KING + rr, Distance(own_king, front));
     acc.Add(white, TT_PASSED_PAWNS, W_PASSED_ENEMY_KING + rr, Distance(enemy_king, front));
 
     // Against a bare king and pawns: the enemy king outside the pawn's square.
+    Bitboard ahead = white ? ray_p8[s] : ray_m8[s];
     if (!enemy_has_pieces && !unstoppable && !(pos.occupied & ahead)) {
       int promotion = white ? 56 + File(s) : File(s);
       int steps = rr == 1 ? 5 : 7 - rr;
@@ -249,6 +260,41 @@ inline void Pawns(Acc& acc, int white, int wtm) {
     }
   }
   if (unstoppable) acc.Add(white, TT_PASSED_PAWNS, W_UNSTOPPABLE_PAWN);
+}
+
+// The pawn terms of a pawn configuration, kept by its pawn key: most
+// evaluations of a search meet a configuration already seen.
+struct PawnCacheSlot {
+  uint64_t key;
+  int mg, eg;
+  Bitboard passed[2];
+};
+constexpr int PAWN_CACHE_SLOTS = 1 << 12;
+static PER_THREAD PawnCacheSlot pawn_cache[PAWN_CACHE_SLOTS];
+
+template <typename Acc>
+inline void Pawns(Acc& acc, int wtm) {
+  Bitboard passed[2];
+  if constexpr (Acc::kPlain) {
+    PawnCacheSlot& slot = pawn_cache[pos.pawn_hash_key & (PAWN_CACHE_SLOTS - 1)];
+    if (slot.key != pos.pawn_hash_key || pos.pawn_hash_key == 0) {
+      Acc pawns;
+      slot.passed[WHITE] = PawnStructure(pawns, WHITE);
+      slot.passed[BLACK] = PawnStructure(pawns, BLACK);
+      slot.mg = pawns.mg;
+      slot.eg = pawns.eg;
+      slot.key = pos.pawn_hash_key;
+    }
+    acc.mg += slot.mg;
+    acc.eg += slot.eg;
+    passed[WHITE] = slot.passed[WHITE];
+    passed[BLACK] = slot.passed[BLACK];
+  } else {
+    passed[WHITE] = PawnStructure(acc, WHITE);
+    passed[BLACK] = PawnStructure(acc, BLACK);
+  }
+  PassedPawns(acc, WHITE, passed[WHITE], wtm);
+  PassedPawns(acc, BLACK, passed[BLACK], wtm);
 }
 
 // The pawns on the king's file and its neighbours: own ones in front shelter
@@ -312,8 +358,7 @@ inline int EvaluateWhite(int wtm, EvalTrace* trace, TunedBreakdown* breakdown) {
   PiecesOfSide(acc, BLACK, black_att);
   Threats(acc, WHITE, white_att, black_att);
   Threats(acc, BLACK, black_att, white_att);
-  Pawns(acc, WHITE, wtm);
-  Pawns(acc, BLACK, wtm);
+  Pawns(acc, wtm);
   KingShelter(acc, WHITE);
   KingShelter(acc, BLACK);
   acc.Add(wtm, TT_TEMPO, W_TEMPO);
