@@ -219,6 +219,8 @@ inline Bitboard PawnStructure(Acc& acc, int white) {
   }
   for (Bitboard set = own; set; set &= set - 1) {
     int s = LSB(set), rr = RelativeRank(white, s), front = white ? s + 8 : s - 8;
+    // Set-up text may put a pawn on its last rank; it has no square in front.
+    if (rr == 7) continue;
     if (!(own & adjacent_files[File(s)])) {
       acc.Add(white, TT_PAWN_STRUCTURE, W_ISOLATED_PAWN);
     } else if (!(own & (white ? w_support_mask[s] : b_support_mask[s])) &&

@@ -1,4 +1,5 @@
 #include "eval/eval_fixture.h"
+#include "eval/tuned_eval.h"
 
 namespace {
 
@@ -246,17 +247,21 @@ TEST(Evaluate, LazyExitAndMargin) {
 
 // Set-up text can put pawns on the back ranks and more men on the board than a
 // game can; the evaluation must still stay inside its tables.
+// Both evaluations; the sanitizer build reports any read outside a table.
 TEST(Evaluate, ImpossiblePositionsStayInBounds) {
   ClassicEvaluation classic;
   const char* fens[] = {"PPPPkPPP/pppppppp/8/8/8/8/PPPPPPPP/ppppKppp w - -",
                         "pppppppp/PPPPPPPP/PPPPPPPP/BBBkBBBB/bbbKbbbb/pppppppp/pppppppp/PPPPPPPP b - -",
-                        "8/8/8/8/8/8/8/8 w - -", "RRRRRRRk/RRRRRRRR/8/8/8/8/rrrrrrrr/rrrrrrrK w - -"};
+                        "8/8/8/8/8/8/8/8 w - -", "RRRRRRRk/RRRRRRRR/8/8/8/8/rrrrrrrr/rrrrrrrK w - -",
+                        "QQQQQQQQ/QQQQQQQQ/QQQQQQQQ/QQQkQQQQ/qqqKqqqq/qqqqqqqq/qqqqqqqq/qqqqqqqq w - -"};
   for (const char* fen : fens) {
     SCOPED_TRACE(fen);
     SetUpEval(fen);
     int score;
     CurrentBreakdown(&score);
     EXPECT_EQ(Evaluate(-INF_SCORE, INF_SCORE, 0, pos.wtm), score);
+    TunedBreakdown tuned;
+    EXPECT_EQ(EvaluateTuned(pos.wtm, &tuned), EvaluateTuned(pos.wtm));
   }
 }
 
