@@ -285,9 +285,9 @@ void StopAtNodes() {
 TEST_F(SearchTest, AnInterruptedIterationClaimsNoDepth) {
   const char* quiet = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq -";
   std::string full;
-  ThinkAt(quiet, 9, &full);
-  // Node counts (full + quiescence) at the end of iterations 7 and 8.
-  int64_t end[10] = {};
+  ThinkAt(quiet, 12, &full);
+  // Node counts (full + quiescence) at the end of each iteration.
+  int64_t end[13] = {};
   std::istringstream in(full);
   for (std::string line; std::getline(in, line);) {
     int depth;
@@ -295,20 +295,24 @@ TEST_F(SearchTest, AnInterruptedIterationClaimsNoDepth) {
     char dot;
     int score, seconds;
     std::istringstream f(line);
-    if (f >> depth >> dot >> score >> seconds >> n >> q && dot == '.' && depth <= 9) end[depth] = n + q;
+    if (f >> depth >> dot >> score >> seconds >> n >> q && dot == '.' && depth <= 12) end[depth] = n + q;
   }
-  ASSERT_GT(end[8] - end[7], 3 * 2048) << full;
+  // The first iteration from the eighth on that is long enough to be stopped
+  // in its middle, between two polls.
+  int d = 8;
+  while (d < 12 && end[d] - end[d - 1] <= 3 * 2048) d++;
+  ASSERT_GT(end[d] - end[d - 1], 3 * 2048) << full;
 
-  // Stopped in the middle of iteration 8: the lines end at 7.
-  stop_at_nodes = (end[7] + end[8]) / 2;
+  // Stopped in the middle of iteration d: the lines end at d - 1.
+  stop_at_nodes = (end[d - 1] + end[d]) / 2;
   SetPollHook(StopAtNodes);
   Position(quiet);
   Move p = 0;
   limits.time = FixedBudget(time_budget);
   std::string out = CaptureOutput([&] { Think(WHITE, limits, &p); });
   ConnectLayers();  // the usual poll again
-  EXPECT_EQ(CountLines(out, "7.\t"), 1) << out;
-  EXPECT_EQ(CountLines(out, "8.\t"), 0) << out;
+  EXPECT_EQ(CountLines(out, std::to_string(d - 1) + ".\t"), 1) << out;
+  EXPECT_EQ(CountLines(out, std::to_string(d) + ".\t"), 0) << out;
 }
 
 namespace {
