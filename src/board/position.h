@@ -51,6 +51,7 @@ inline Move MakeMoveWord(int from, int to, int piece, int captured = 0, int prom
 }
 
 inline int LSB(Bitboard b) { return __builtin_ctzll(b); }
+inline int MSB(Bitboard b) { return 63 - __builtin_clzll(b); }
 inline int PopCount(Bitboard b) { return __builtin_popcountll(b); }
 
 struct Position {

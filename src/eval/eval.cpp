@@ -63,8 +63,6 @@ static const int TRAPPED_ROOK_PENALTY = 500;
 // The scratch entry receives a computation on a pawn hash miss.
 static PER_THREAD PawnEntry scratch_entry;
 
-static inline int Msb(Bitboard b) { return 63 - __builtin_clzll(b); }
-
 // Tables indexed by the pawn count stop at 16; set-up text may hold more pawns.
 static inline int PawnCountIndex() {
   int p = pos.n_w_pawns + pos.n_b_pawns;
@@ -125,7 +123,7 @@ static int BlackKingDanger(const PawnEntry& e) {
     index += e.shelter_bq;
   }
   if (!(b_pawn_files & (1 << f))) {
-    if (pos.w_queens) index += File(Msb(pos.w_queens)) == f ? 8 : 4;
+    if (pos.w_queens) index += File(MSB(pos.w_queens)) == f ? 8 : 4;
     else index += 4;
   }
   if (!(w_pawn_files & (1 << f))) index += 2;

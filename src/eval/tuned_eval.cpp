@@ -56,8 +56,6 @@ namespace {
 // Attack units a piece of each type brings to a king's surroundings.
 constexpr int king_attack_unit[7] = {0, 0, 2, 2, 3, 5, 0};
 
-inline int Msb(Bitboard b) { return 63 - __builtin_clzll(b); }
-
 inline Bitboard Pieces(int white, int type) {
   switch (type) {
     case PAWN: return white ? pos.w_pawns : pos.b_pawns;
@@ -310,8 +308,8 @@ inline void KingShelter(Acc& acc, int white) {
   for (int f = first; f <= last; f++) {
     Bitboard o = own & file_mask[f], e = enemy & file_mask[f];
     int od = SHELTER_RANKS - 1, ed = SHELTER_RANKS - 1;
-    if (o) od = std::min(6, white ? Rank(LSB(o)) - Rank(k) : Rank(k) - Rank(Msb(o)));
-    if (e) ed = std::min(6, white ? Rank(LSB(e)) - Rank(k) : Rank(k) - Rank(Msb(e)));
+    if (o) od = std::min(6, white ? Rank(LSB(o)) - Rank(k) : Rank(k) - Rank(MSB(o)));
+    if (e) ed = std::min(6, white ? Rank(LSB(e)) - Rank(k) : Rank(k) - Rank(MSB(e)));
     acc.Add(white, TT_KING_SAFETY, W_KING_SHELTER + od);
     acc.Add(white, TT_KING_SAFETY, W_KING_STORM + ed);
   }

@@ -227,7 +227,7 @@ inline Bitboard FirstUp(const Bitboard* ray, int s, Bitboard occ) {
 }
 inline Bitboard FirstDown(const Bitboard* ray, int s, Bitboard occ) {
   Bitboard b = ray[s] & occ;
-  return b ? Bit(63 - __builtin_clzll(b)) : 0;
+  return b ? Bit(MSB(b)) : 0;
 }
 
 // Whether an enemy slider would reach the king square k with the occupancy

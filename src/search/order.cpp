@@ -122,7 +122,7 @@ static Bitboard XrayAttacker(int to, int x, Bitboard occ) {
   if (d == 0) return 0;
   Bitboard beyond = Ray(d, x) & occ;
   if (!beyond) return 0;
-  int s = d > 0 ? LSB(beyond) : 63 - __builtin_clzll(beyond);
+  int s = d > 0 ? LSB(beyond) : MSB(beyond);
   Bitboard sliders = (d == 1 || d == -1 || d == 8 || d == -8) ? pos.rooks_queens : pos.bishops_queens;
   return sliders & set_mask[s];
 }
