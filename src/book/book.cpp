@@ -136,6 +136,8 @@ void SetBookRandomStart(long start) { fixed_start = start; }
 
 bool BookMoveFromPolyglot() { return from_polyglot; }
 
+bool OwnBookOpen() { return book_file != nullptr; }
+
 Move BookMove(int wtm) {
   // The polyglot book, when one is named, is asked first.
   Move polyglot = PolyglotBookMove(wtm);

@@ -15,6 +15,8 @@ void OpenBook(const char* book_name, const char* index_name, std::vector<std::st
 void LoadCluster(uint64_t key);
 // The record of the key in the loaded cluster, or nullptr.
 const BookRecord* FindInCluster(uint64_t key);
+// True when the own opening book (book.bin with its index.dat) is open.
+bool OwnBookOpen();
 // A book move for side wtm (1 White, 0 Black) in the current position, or 0:
 // from the polyglot book when one is open and has a move, otherwise from the
 // own book with the master book.

@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "board/move_text.h"
+#include "core/mix_random.h"
 #include "core/settings.h"
 #include "movegen/make.h"
 
@@ -24,16 +25,7 @@ constexpr int MAX_ENTRIES_PER_KEY = 1024;
 int book_fd = -1;
 std::string book_name;
 int64_t book_entries = 0;
-uint64_t random_state = 0;
-bool started = false;
-
-uint64_t NextRandom() {
-  // A small mixing generator: any start gives a well spread sequence.
-  uint64_t z = (random_state += 0x9E3779B97F4A7C15ULL);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  return z ^ (z >> 31);
-}
+MixRandom choice_random;
 
 void CloseFile() {
   if (book_fd >= 0) close(book_fd);
@@ -175,10 +167,7 @@ std::vector<PolyglotChoice> PolyglotMoves(int wtm) {
   return choices;
 }
 
-void SetPolyglotRandomStart(uint64_t start) {
-  random_state = start;
-  started = true;
-}
+void SetPolyglotRandomStart(uint64_t start) { choice_random.Start(start); }
 
 Move PolyglotBookMove(int wtm) {
   std::vector<PolyglotChoice> choices = PolyglotMoves(wtm);
@@ -199,8 +188,7 @@ Move PolyglotBookMove(int wtm) {
       if (c.weight > best->weight) best = &c;
     return best->move;
   }
-  if (!started) SetPolyglotRandomStart((uint64_t)std::time(nullptr) ^ ((uint64_t)getpid() << 32));
-  uint64_t r = NextRandom() % total;
+  uint64_t r = choice_random.Next() % total;
   for (const PolyglotChoice& c : choices) {
     if (r < (uint64_t)c.weight) return c.move;
     r -= (uint64_t)c.weight;

@@ -71,6 +71,7 @@ int QuelmMain(int argc, const char* const* argv) {
     messages.clear();
     OpenBooks(&messages);
     OpenPolyglotBook(polyglot_book_file, &messages);
+    SettleDefaultBook(DefaultBookPlaces(), &messages);
     PrintLines(messages);
     MainLoop();  // never returns
   }

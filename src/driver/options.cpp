@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "book/book.h"
+#include "book/polyglot.h"
 #include "core/settings.h"
 #include "learn/learn.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "tablebases/tablebases.h"
@@ -72,6 +74,9 @@ void ResetOptions() {
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
   threads_option = 1;
   classic_search = 0;
+  limit_strength = false;
+  strength_elo = STRENGTH_ELO_DEFAULT;
+  skill_level = SKILL_LEVEL_MAX;
 }
 
 // Decimal integer: optional sign and leading digits; no digits give 0.
@@ -86,7 +91,7 @@ enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
   OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_OVERHEAD,
-  OPT_ANNOTATE, OPT_CHART, OPT_THREADS, OPT_CLASSIC, OPT_COUNT
+  OPT_ANNOTATE, OPT_CHART, OPT_THREADS, OPT_CLASSIC, OPT_ELO, OPT_COUNT
 };
 
 // Matched by substring, first match in this order wins.
@@ -94,7 +99,7 @@ static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
   "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile", "-overhead",
-  "-annotate", "-chart", "-threads", "-classic"};
+  "-annotate", "-chart", "-threads", "-classic", "-elo"};
 
 static bool TakesArgument(int id) {
   switch (id) {
@@ -255,6 +260,19 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
       case OPT_CLASSIC:
         classic_search = 1;
         break;
+      case OPT_ELO:
+        if (value) {
+          long v = ReadInteger(value);
+          if (v < STRENGTH_ELO_MIN || v > STRENGTH_ELO_MAX) {
+            std::cout << "Invalid playing strength : " << value << " (valid " << STRENGTH_ELO_MIN << ".."
+                      << STRENGTH_ELO_MAX << " Elo, " << STRENGTH_ELO_MAX << " for full strength)" << std::endl;
+            error = true;
+          } else {
+            limit_strength = true;
+            strength_elo = (int)v;
+          }
+        }
+        break;
     }
   }
   return error ? PARSE_ERROR : PARSE_RUN;
@@ -270,11 +288,7 @@ void OpenBooks(std::vector<std::string>* messages) {
   OpenLearning(BookFile("learn.txt").c_str(), BookFile("learn.bin").c_str(), messages);
 }
 
-// An installed program finds its help text in the data folder beside its
-// own folder (bin/../share/quelm, or games/../share/games/quelm as Debian
-// lays out games); a build folder keeps it beside the executable; the
-// working folder is the last resort.
-static std::string FindHelpFile(const char* argv0) {
+std::vector<std::string> DataFolders(const char* argv0) {
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir;
@@ -286,16 +300,64 @@ static std::string FindHelpFile(const char* argv0) {
   }
   size_t slash = dir.rfind('/');
   dir = slash == std::string::npos ? "" : dir.substr(0, slash + 1);
+  // bin/../share/quelm, or games/../share/games/quelm as Debian lays out
+  // games; a build folder keeps its data beside the executable.
+  if (dir.empty()) return {};
+  return {dir + "../share/quelm/", dir + "../share/games/quelm/", dir};
+}
+
+// The help text: in a data folder, the working folder as the last resort.
+static std::string FindHelpFile(const char* argv0) {
   std::vector<std::string> places;
-  if (!dir.empty()) {
-    places.push_back(dir + "../share/quelm/quelm.hlp");
-    places.push_back(dir + "../share/games/quelm/quelm.hlp");
-    places.push_back(dir + "quelm.hlp");
-  }
+  for (const std::string& folder : DataFolders(argv0)) places.push_back(folder + "quelm.hlp");
   places.push_back("quelm.hlp");
   for (const std::string& place : places)
     if (access(place.c_str(), R_OK) == 0) return place;
   return "";
+}
+
+std::vector<std::string> DefaultBookPlaces() {
+  std::vector<std::string> places;
+  // Not the program's own folder: a build folder is also where books are
+  // built in the own format, under the same name.
+  std::vector<std::string> folders = DataFolders(nullptr);
+  for (size_t i = 0; i + 1 < folders.size(); i++) places.push_back(folders[i] + "book.bin");
+  // Then the book of gnuchess-book, in the system's data folders.
+  const char* dirs = std::getenv("XDG_DATA_DIRS");
+  std::string list = dirs && *dirs ? dirs : "/usr/local/share:/usr/share";
+  for (size_t start = 0; start <= list.size();) {
+    size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    std::string dir = list.substr(start, end - start);
+    if (!dir.empty()) places.push_back(dir + (dir.back() == '/' ? "" : "/") + "games/gnuchess/book.bin");
+    start = end + 1;
+  }
+  return places;
+}
+
+static std::string default_book;
+
+std::string DefaultBookInUse() {
+  return !default_book.empty() && PolyglotBookName() == default_book ? default_book : std::string();
+}
+
+void SettleDefaultBook(const std::vector<std::string>& places, std::vector<std::string>* messages) {
+  const bool in_use = !DefaultBookInUse().empty();
+  if (!polyglot_book_file.empty() || OwnBookOpen()) {
+    if (in_use) OpenPolyglotBook("", nullptr);
+    default_book.clear();
+    return;
+  }
+  if (in_use) return;
+  default_book.clear();
+  for (const std::string& place : places) {
+    if (access(place.c_str(), R_OK) != 0) continue;
+    // A damaged book is reported and the next place is tried.
+    if (!OpenPolyglotBook(place, messages)) continue;
+    default_book = place;
+    if (messages) messages->push_back("Opening book : " + place + " (polyglot, found in the standard places)");
+    return;
+  }
 }
 
 int ShowHelp(const char* argv0) {

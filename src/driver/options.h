@@ -47,6 +47,22 @@ std::string BookFile(const char* name);
 // Opens the opening book and the master opening book in book_dir; what each
 // found goes to messages.
 void OpenBooks(std::vector<std::string>* messages);
+// The folders of the program's own data (its help text, a book that comes
+// with it): the installed layouts beside the program's folder first.
+std::vector<std::string> DataFolders(const char* argv0);
+// Where a polyglot book is looked for when none is named and the book folder
+// holds no own book, in this order: book.bin in the program's data folders,
+// then games/gnuchess/book.bin (Debian's gnuchess-book) in each of the
+// system's data folders (XDG_DATA_DIRS, by default /usr/local/share and
+// /usr/share).
+std::vector<std::string> DefaultBookPlaces();
+// Opens the first polyglot book of places that can be read when no polyglot
+// book is named (-bookfile, BookFile) and no own book is open, and closes the
+// one it opened once either is; what it opened goes to messages.
+void SettleDefaultBook(const std::vector<std::string>& places, std::vector<std::string>* messages);
+// The book SettleDefaultBook opened while it is in use, "" otherwise.
+std::string DefaultBookInUse();
+
 // Shows the help file; returns the exit status.
 int ShowHelp(const char* argv0);
 // Prints the program name and version; returns the exit status.

@@ -11,6 +11,7 @@
 #include "eval/pawn_hash.h"
 #include "search/hash.h"
 #include "search/iterate.h"
+#include "search/strength.h"
 #include "search/threads.h"
 #include "search/time_control.h"
 #include "tablebases/tablebases.h"
@@ -73,14 +74,29 @@ const std::vector<ProtocolOption> options = {
      [](const std::string& v, std::vector<std::string>* notes) {
        book_dir = v;
        OpenBooks(notes);
+       SettleDefaultBook(DefaultBookPlaces(), notes);
      }},
-    {"BookFile", OPTION_FILE, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return PolyglotBookName(); },
-     [](const std::string& v, std::vector<std::string>* notes) { OpenPolyglotBook(v, notes); }},
+    // A book found in the standard places is no setting of the user's.
+    {"BookFile", OPTION_FILE, FOR_UCI | FOR_XBOARD, 0, 0, "",
+     [] { return DefaultBookInUse().empty() ? PolyglotBookName() : std::string(); },
+     [](const std::string& v, std::vector<std::string>* notes) {
+       polyglot_book_file = v;
+       OpenPolyglotBook(v, notes);
+       SettleDefaultBook(DefaultBookPlaces(), notes);
+     }},
     {"Move Overhead", OPTION_SPIN, FOR_UCI | FOR_XBOARD, MOVE_OVERHEAD_MIN, MOVE_OVERHEAD_MAX, "milliseconds",
      [] { return std::to_string(move_overhead_ms); },
      [](const std::string& v, std::vector<std::string>*) { move_overhead_ms = std::stoi(v); }},
     {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "lines", [] { return std::to_string(multi_pv_option); },
      [](const std::string& v, std::vector<std::string>*) { multi_pv_option = std::stoi(v); }},
+    {"UCI_LimitStrength", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return Check(limit_strength); },
+     [](const std::string& v, std::vector<std::string>*) { limit_strength = v == "true"; }},
+    {"UCI_Elo", OPTION_SPIN, FOR_UCI | FOR_XBOARD, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, "Elo",
+     [] { return std::to_string(strength_elo); },
+     [](const std::string& v, std::vector<std::string>*) { strength_elo = std::stoi(v); }},
+    {"Skill Level", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 0, SKILL_LEVEL_MAX, "level",
+     [] { return std::to_string(skill_level); },
+     [](const std::string& v, std::vector<std::string>*) { skill_level = std::stoi(v); }},
     {"Classic Search", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return Check(classic_search); },
      [](const std::string& v, std::vector<std::string>*) { classic_search = v == "true"; }},
     {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return std::string(); },

@@ -172,7 +172,10 @@ std::string DepthText() { return "info depth " + std::to_string(iteration) + " s
 
 void ReportIteration() {
   long long ms = NowMs() - search.start_ms;
-  for (int i = 0; i < RootLines(); i++) {
+  // A weaker level searches more lines than it was asked for, to choose
+  // among them; the GUI sees the lines it asked for.
+  const int shown = std::min(RootLines(), std::max(1, search.lines));
+  for (int i = 0; i < shown; i++) {
     const RootMove& r = root_info.moves[i];
     std::string line = DepthText();
     if (search.lines > 1) line += " multipv " + std::to_string(i + 1);
@@ -197,7 +200,7 @@ void ReportRootMove(Move m, int number) {
 // searched again: its score so far is a bound.
 void ReportBound(Move m, int score, int flag) {
   long long ms = NowMs() - search.start_ms;
-  if (ms < PROGRESS_AFTER_MS) return;
+  if (ms < PROGRESS_AFTER_MS || root_info.searching >= std::max(1, search.lines)) return;
   std::string line = DepthText();
   if (search.lines > 1) line += " multipv " + std::to_string(root_info.searching + 1);
   line += " score " + UciScore(score) + (flag == FAIL_HIGH ? " lowerbound" : " upperbound") + Counters(ms) +
@@ -317,6 +320,8 @@ void SendHandshake() {
   for (const ProtocolOption& o : ProtocolOptions())
     if (o.protocols & FOR_UCI) ProtocolLine(UciOptionLine(o));
   ProtocolLine("uciok");
+  std::string book = DefaultBookInUse();
+  if (!book.empty()) Info("opening book " + book + " (polyglot, found in the standard places)");
 }
 
 void SetOptionCommand(const std::string& line) {
@@ -540,7 +545,7 @@ void GoCommandRun(const std::string& line) {
   ServiceImmediate();  // a "stop", "quit" or "isready" that came with the "go"
 
   Move ponder = 0;
-  Move m = BookOrSearch(wtm, limits, &ponder);
+  Move m = GameMove(wtm, limits, &ponder);
   use_books = saved_books;
   // The search may end on its own (a mate found, a single reply, a book
   // move), but a ponder search or an analysis answers only when released.

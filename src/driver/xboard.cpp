@@ -26,6 +26,7 @@
 #include "search/hash.h"
 #include "search/rootmove.h"
 #include "search/search.h"
+#include "search/strength.h"
 #include "search/time_control.h"
 #include "search/threads.h"
 
@@ -84,7 +85,7 @@ Move RunThink(const SearchLimits& limits) {
   // GUIs that speak protocol 2 read the standard thinking output, and only
   // when asked for it ("post"); the diagnostic line would be misread.
   iteration_output = protocol_version < 2 ? ITERATION_DIAGNOSTIC : post_mode ? ITERATION_STANDARD : ITERATION_SILENT;
-  return BookOrSearch(game_wtm, limits, &ponder_move);
+  return GameMove(game_wtm, limits, &ponder_move);
 }
 
 void PrintGameResult() {
@@ -136,7 +137,8 @@ void AfterReply() {
     PrintGameResult();
     return;
   }
-  if (ponder_enabled) Ponder();
+  // A weaker level thinks no further on the opponent's time than on its own.
+  if (ponder_enabled && !PlayingElo()) Ponder();
 }
 
 // "time" and "otim" give the engine's and the opponent's clock, assigned to

@@ -1,5 +1,6 @@
 #include "search/iterate.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "board/epd.h"
@@ -29,8 +30,13 @@ Move best_move;
 int64_t search_start;
 Move expected_move;
 int iteration_output = ITERATION_DIAGNOSTIC;
-// The lines the running search shows.
+// The lines the running search finds, and of them the lines its thinking
+// output shows.
 static int shown_lines = 1;
+static int output_lines = 1;
+// The lines of the deepest finished iteration.
+static FinishedLine finished_lines[MAX_MULTI_PV];
+static int n_finished_lines = 0;
 
 int RootLines() { return shown_lines < root_info.n_moves ? shown_lines : root_info.n_moves; }
 
@@ -55,7 +61,7 @@ void PrintIteration() {
     std::cout << std::endl;
   } else if (iteration_output == ITERATION_STANDARD) {
     // Several lines: one each, best first, as GUIs list them.
-    for (int line = 0; line < RootLines(); line++) {
+    for (int line = 0; line < std::min(RootLines(), output_lines); line++) {
       const RootMove& l = root_info.moves[line];
       std::cout << iteration << " " << StandardScore(l.score) << " " << elapsed << " " << TotalNodes() + TotalQNodes();
       for (int i = 0; i < l.pv_length; i++) std::cout << " " << CoordinateText(l.pv[i]);
@@ -191,8 +197,15 @@ static Move PonderMove(const RootMove& r, int wtm) {
   return r.move ? FirstLegalReply(r.move, wtm) : 0;
 }
 
+int FinishedLines(FinishedLine* out, int max) {
+  int n = std::min(max, n_finished_lines);
+  for (int i = 0; i < n; i++) out[i] = finished_lines[i];
+  return n;
+}
+
 Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected) {
   completed_iteration = 0;
+  n_finished_lines = 0;
   *ponder_move = 0;
   // Only the kings: nothing to think about.
   if (PopCount(pos.occupied) <= 2) return 0;
@@ -231,6 +244,7 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
   if (legal_moves == 1 && !limits.analysis) return root_info.moves[0].move;
 
   shown_lines = limits.lines < 1 ? 1 : limits.lines;
+  output_lines = limits.shown_lines > 0 ? std::min(limits.shown_lines, shown_lines) : shown_lines;
   int last = limits.depth < 1 ? 1 : limits.depth > MAX_DEPTH ? MAX_DEPTH : limits.depth;
   if (limits.mate > 0) last = std::min(last, 2 * limits.mate - 1 + MATE_GOAL_EXTRA_PLIES);
 
@@ -247,6 +261,11 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
     if (time_budget < 1) break;
     completed_iteration = iteration;
     for (int i = 0; i < RootLines(); i++) ExtendLine(&root_info.moves[i], wtm);
+    n_finished_lines = std::min(RootLines(), MAX_MULTI_PV);
+    for (int i = 0; i < n_finished_lines; i++) {
+      const RootMove& r = root_info.moves[i];
+      finished_lines[i] = FinishedLine{r.move, r.score, r.pv_length >= 2 ? r.pv[1] : 0};
+    }
     PrintIteration();
     if (iteration_hook) iteration_hook();
     if (MateEndsSearch(limits.mate)) break;

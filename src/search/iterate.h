@@ -39,6 +39,17 @@ int StandardScore(int score);
 // names, for its report.
 Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected = 0);
 
+// A line of the last finished iteration: its move, score and expected reply
+// (0 when it has none).
+struct FinishedLine {
+  Move move;
+  int score;
+  Move reply;
+};
+// The lines the last search finished with its deepest finished iteration,
+// best first, at most max of them; 0 when no iteration finished.
+int FinishedLines(FinishedLine* out, int max);
+
 // Writes the position to the verbose analysis report, when there is one.
 void ReportPosition();
 void PrintIteration();

@@ -30,4 +30,7 @@ struct SearchLimits {
   bool analysis = false;
   std::vector<Move> moves;                     // the root moves to search; empty = all
   int lines = 1;                               // best lines to find (MultiPV), 1..MAX_MULTI_PV
+  // The lines the thinking output shows, 0 for all it finds: a weaker level
+  // finds more lines than the GUI asked for, to choose among them.
+  int shown_lines = 0;
 };
