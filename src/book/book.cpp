@@ -139,7 +139,7 @@ bool BookMoveFromPolyglot() { return from_polyglot; }
 bool OwnBookOpen() { return book_file != nullptr; }
 
 Move BookMove(int wtm) {
-  // The polyglot book, when one is named, is asked first.
+  // The polyglot book, when one is open (named or found), is asked first.
   Move polyglot = PolyglotBookMove(wtm);
   from_polyglot = polyglot != 0;
   if (polyglot) return polyglot;

@@ -12,7 +12,6 @@ class MixRandom {
   }
   // Starts from the clock and the process the first time, unless Start came first.
   uint64_t Next();
-  bool Started() const { return started_; }
 
  private:
   uint64_t state_ = 0;
