@@ -8,9 +8,19 @@
 #include <fstream>
 #include <iterator>
 
+#include "search/hash.h"
+
 // An opening book the machine has installed would answer the first moves of
 // every engine the tests start; the tests name their books themselves.
 static const bool system_books_hidden = setenv("XDG_DATA_DIRS", "/nonexistent", 1) == 0;
+
+void InitTestHashTable() {
+  static bool done = false;
+  if (!done) {
+    CaptureOutput([] { InitHT(17); });
+    done = true;
+  }
+}
 
 std::string RunQuelm(const std::string& args, const std::string& input, int* status) {
   // A name of its own: ctest runs test programs side by side, and other

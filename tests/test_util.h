@@ -20,6 +20,10 @@ inline void InitEngineOnce() {
   }
 }
 
+// A transposition table of 2^17 entries, made once per test program, for the
+// tests that search.
+void InitTestHashTable();
+
 // Runs f with standard output captured and returns what it printed.
 template <class F>
 std::string CaptureOutput(F f) {

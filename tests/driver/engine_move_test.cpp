@@ -28,11 +28,7 @@ class WeakerLevel : public testing::Test {
  protected:
   void SetUp() override {
     InitEngineOnce();
-    static bool table = false;
-    if (!table) {
-      CaptureOutput([] { InitHT(17); });
-      table = true;
-    }
+    InitTestHashTable();
     use_books = 0;
     iteration_output = ITERATION_SILENT;
   }
@@ -59,14 +55,6 @@ class WeakerLevel : public testing::Test {
   }
 };
 
-bool Legal(Move m, int wtm) {
-  Move list[MAX_MOVES];
-  Move* end = GenerateLegalMoves(list, wtm);
-  for (Move* l = list; l < end; l++)
-    if (*l == m) return true;
-  return false;
-}
-
 }  // namespace
 
 // The lowest level searches within its budget and varies its legal moves;
@@ -81,7 +69,7 @@ TEST_F(WeakerLevel, SearchesLessAndVaries) {
     StrengthRandom().Start(seed);
     int64_t nodes = 0;
     Move m = Play(MIDDLEGAME, GameLimits(), &nodes);
-    EXPECT_TRUE(Legal(m, pos.wtm)) << seed;
+    EXPECT_TRUE(IsLegalMove(m, pos.wtm)) << seed;
     EXPECT_LE(nodes, budget + budget / 2) << seed;
     moves.insert(CoordinateText(m));
   }
@@ -134,7 +122,7 @@ TEST_F(WeakerLevel, MatesInOne) {
       StrengthRandom().Start(seed);
       Move m = Play(c.fen, GameLimits());
       const int wtm = pos.wtm;
-      ASSERT_TRUE(Legal(m, wtm)) << c.fen;
+      ASSERT_TRUE(IsLegalMove(m, wtm)) << c.fen;
       if (c.move) {
         EXPECT_STREQ(CoordinateText(m), c.move) << seed;
         continue;

@@ -24,11 +24,7 @@ class SearchTest : public testing::Test {
  protected:
   void SetUp() override {
     InitEngineOnce();
-    static bool table = false;
-    if (!table) {
-      CaptureOutput([] { InitHT(17); });
-      table = true;
-    }
+    InitTestHashTable();
     use_books = 0;
     iteration_output = ITERATION_DIAGNOSTIC;
     limits = SearchLimits();

@@ -26,11 +26,7 @@ class TablebasePlayTest : public TablesTest {
   void SetUp() override {
     TablesTest::SetUp();
     if (IsSkipped()) return;
-    static bool table = false;
-    if (!table) {
-      CaptureOutput([] { InitHT(17); });
-      table = true;
-    }
+    InitTestHashTable();
     use_books = 0;
   }
   void TearDown() override {
