@@ -65,12 +65,12 @@ TEST_F(WeakerLevel, SearchesLessAndVaries) {
   strength_elo = STRENGTH_ELO_MIN;
   const int64_t budget = PlanForElo(STRENGTH_ELO_MIN).nodes;
   std::set<std::string> moves;
-  for (int seed = 1; seed <= 20; seed++) {
-    StrengthRandom().Start(seed);
+  for (int start = 1; start <= 20; start++) {
+    StrengthRandom().Start(start);
     int64_t nodes = 0;
     Move m = Play(MIDDLEGAME, GameLimits(), &nodes);
-    EXPECT_TRUE(IsLegalMove(m, pos.wtm)) << seed;
-    EXPECT_LE(nodes, budget + budget / 2) << seed;
+    EXPECT_TRUE(IsLegalMove(m, pos.wtm)) << start;
+    EXPECT_LE(nodes, budget + budget / 2) << start;
     moves.insert(CoordinateText(m));
   }
   EXPECT_GE(moves.size(), 2u);
@@ -118,13 +118,13 @@ TEST_F(WeakerLevel, MatesInOne) {
       {"4r1k1/5ppp/8/8/8/8/5PPP/N5K1 w - -", nullptr},
   };
   for (const auto& c : cases) {
-    for (int seed = 1; seed <= 10; seed++) {
-      StrengthRandom().Start(seed);
+    for (int start = 1; start <= 10; start++) {
+      StrengthRandom().Start(start);
       Move m = Play(c.fen, GameLimits());
       const int wtm = pos.wtm;
       ASSERT_TRUE(IsLegalMove(m, wtm)) << c.fen;
       if (c.move) {
-        EXPECT_STREQ(CoordinateText(m), c.move) << seed;
+        EXPECT_STREQ(CoordinateText(m), c.move) << start;
         continue;
       }
       const std::string played = CoordinateText(m);
