@@ -2,9 +2,10 @@
 # Plays Quelm at UCI_Elo X against Debian's Stockfish at UCI_Elo X, for each X
 # given, through a match harness (match.mjs: xboard and UCI engines, a rules
 # referee), at 10+0.1 with both cores busy, and prints each match's score and
-# Elo difference: the calibration of the playing strength. "full" as X plays
-# Quelm at full strength against Stockfish at STOCKFISH_ELO (default 2400),
-# which places the top of the scale.
+# Elo difference: the calibration of the playing strength. An X at or above
+# the top of Quelm's scale (its UCI_Elo maximum) plays Quelm at full
+# strength against Stockfish at X; "full" does so against Stockfish at
+# STOCKFISH_ELO (default 2000). Those matches place the top of the scale.
 #   bench/strength_calibration.sh HARNESS_DIR [games] [X ...]
 # QUELM (default build/quelm) and STOCKFISH (default /usr/games/stockfish)
 # name the programs; the PGN and log of each match go to RESULTS (default
@@ -24,10 +25,13 @@ results=${RESULTS:-strength-calibration}
 [ -x "$quelm" ] || { echo "no engine at $quelm (build it first)"; exit 2; }
 [ -x "$stockfish" ] || { echo "no Stockfish at $stockfish (apt-get install stockfish)"; exit 2; }
 mkdir -p "$results"
+top=$(printf 'uci\nquit\n' | "$quelm" | sed -n 's/^option name UCI_Elo .* max \([0-9]*\).*/\1/p')
+[ -n "$top" ] || { echo "$quelm does not offer UCI_Elo"; exit 2; }
 
 for x in "${levels[@]}"; do
-  if [ "$x" = full ]; then
-    sf_elo=${STOCKFISH_ELO:-2400}
+  if [ "$x" = full ] || [ "$x" -ge "$top" ]; then
+    sf_elo=$x
+    [ "$x" = full ] && sf_elo=${STOCKFISH_ELO:-2000}
     quelm_level=()
   else
     sf_elo=$x
@@ -39,6 +43,10 @@ for x in "${levels[@]}"; do
     --engine name=Stockfish "cmd=$stockfish" proto=uci option.Hash=64 option.UCI_LimitStrength=true \
     "option.UCI_Elo=$sf_elo" \
     --tc 10+0.1 --games "$games" --concurrency 2 --pgn "$results/$x.pgn" >"$results/$x.log" 2>&1
-  echo "Quelm at $x against Stockfish at $sf_elo:"
+  if [ ${#quelm_level[@]} -eq 0 ]; then
+    echo "Quelm at full strength (top $top) against Stockfish at $sf_elo:"
+  else
+    echo "Quelm at $x against Stockfish at $sf_elo:"
+  fi
   grep -E "^(Score of|Elo difference|Losses of)" "$results/$x.log" | sed 's/^/  /'
 done

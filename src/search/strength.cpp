@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "core/score.h"
 
@@ -11,14 +12,20 @@ int skill_level = SKILL_LEVEL_MAX;
 
 namespace {
 
-// The search a move gets at full strength at a fast game's pace, and the
-// Elo a halving of it costs; below the floor the search sees too little to
-// choose among lines at all.
-constexpr double FULL_NODES = 300000;
-constexpr double ELO_PER_HALVING = 120;
-constexpr int64_t MIN_NODES = 300;
-// The noise at the bottom of the scale (a pawn is 1000); it falls to none at the top.
-constexpr int NOISE_AT_MIN = 1500;
+// Each level's search (nodes for a move) and noise (the largest random
+// bonus a line gets; a pawn is 1000) at measured points of the scale; a
+// level between two points takes the nodes on a log scale and the noise on
+// a straight line. The top is full strength's budget at a fast game's pace.
+struct LevelPoint {
+  int elo;
+  double nodes;
+  int noise;
+};
+constexpr LevelPoint LEVEL_POINTS[] = {
+    {STRENGTH_ELO_MIN, 2000, 1100},
+    {1800, 40000, 500},
+    {STRENGTH_ELO_MAX, 300000, 0},
+};
 constexpr int CHOICE_LINES = 4;
 
 }  // namespace
@@ -35,11 +42,15 @@ int PlayingElo() {
 
 StrengthPlan PlanForElo(int elo) {
   elo = std::min(std::max(elo, STRENGTH_ELO_MIN), STRENGTH_ELO_MAX);
+  size_t i = 1;
+  while (i + 1 < std::size(LEVEL_POINTS) && elo > LEVEL_POINTS[i].elo) i++;
+  const LevelPoint& low = LEVEL_POINTS[i - 1];
+  const LevelPoint& high = LEVEL_POINTS[i];
+  const double t = double(elo - low.elo) / (high.elo - low.elo);
   StrengthPlan plan;
-  double nodes = FULL_NODES * std::pow(2.0, (elo - STRENGTH_ELO_MAX) / ELO_PER_HALVING);
-  plan.nodes = std::max(MIN_NODES, (int64_t)nodes);
+  plan.nodes = (int64_t)(low.nodes * std::pow(high.nodes / low.nodes, t));
   plan.lines = CHOICE_LINES;
-  plan.noise = NOISE_AT_MIN * (STRENGTH_ELO_MAX - elo) / (STRENGTH_ELO_MAX - STRENGTH_ELO_MIN);
+  plan.noise = (int)std::lround(low.noise + (high.noise - low.noise) * t);
   return plan;
 }
 

@@ -194,7 +194,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name Move Overhead type spin default 30 min 0 max 5000",
       "option name MultiPV type spin default 1 min 1 max 64",
       "option name UCI_LimitStrength type check default false",
-      "option name UCI_Elo type spin default 1500 min 1350 max 2400",
+      "option name UCI_Elo type spin default 1500 min 1350 max 2000",
       "option name Skill Level type spin default 20 min 0 max 20",
       "option name Classic Search type check default false",
       "option name Clear Hash type button",
