@@ -172,10 +172,7 @@ std::string DepthText() { return "info depth " + std::to_string(iteration) + " s
 
 void ReportIteration() {
   long long ms = NowMs() - search.start_ms;
-  // A weaker level searches more lines than it was asked for, to choose
-  // among them; the GUI sees the lines it asked for.
-  const int shown = std::min(RootLines(), std::max(1, search.lines));
-  for (int i = 0; i < shown; i++) {
+  for (int i = 0; i < ShownLines(); i++) {
     const RootMove& r = root_info.moves[i];
     std::string line = DepthText();
     if (search.lines > 1) line += " multipv " + std::to_string(i + 1);
@@ -200,7 +197,7 @@ void ReportRootMove(Move m, int number) {
 // searched again: its score so far is a bound.
 void ReportBound(Move m, int score, int flag) {
   long long ms = NowMs() - search.start_ms;
-  if (ms < PROGRESS_AFTER_MS || root_info.searching >= std::max(1, search.lines)) return;
+  if (ms < PROGRESS_AFTER_MS || root_info.searching >= ShownLines()) return;
   std::string line = DepthText();
   if (search.lines > 1) line += " multipv " + std::to_string(root_info.searching + 1);
   line += " score " + UciScore(score) + (flag == FAIL_HIGH ? " lowerbound" : " upperbound") + Counters(ms) +

@@ -32,13 +32,15 @@ Move expected_move;
 int iteration_output = ITERATION_DIAGNOSTIC;
 // The lines the running search finds, and of them the lines its thinking
 // output shows.
-static int shown_lines = 1;
+static int search_lines = 1;
 static int output_lines = 1;
 // The lines of the deepest finished iteration.
 static FinishedLine finished_lines[MAX_MULTI_PV];
 static int n_finished_lines = 0;
 
-int RootLines() { return shown_lines < root_info.n_moves ? shown_lines : root_info.n_moves; }
+int RootLines() { return search_lines < root_info.n_moves ? search_lines : root_info.n_moves; }
+
+int ShownLines() { return std::min(RootLines(), output_lines); }
 
 int StandardScore(int score) {
   if (score >= MATE_BOUND) return 100000 + MateInMoves(score);
@@ -61,7 +63,7 @@ void PrintIteration() {
     std::cout << std::endl;
   } else if (iteration_output == ITERATION_STANDARD) {
     // Several lines: one each, best first, as GUIs list them.
-    for (int line = 0; line < std::min(RootLines(), output_lines); line++) {
+    for (int line = 0; line < ShownLines(); line++) {
       const RootMove& l = root_info.moves[line];
       std::cout << iteration << " " << StandardScore(l.score) << " " << elapsed << " " << TotalNodes() + TotalQNodes();
       for (int i = 0; i < l.pv_length; i++) std::cout << " " << CoordinateText(l.pv[i]);
@@ -243,8 +245,8 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
   // searched for its score.
   if (legal_moves == 1 && !limits.analysis) return root_info.moves[0].move;
 
-  shown_lines = limits.lines < 1 ? 1 : limits.lines;
-  output_lines = limits.shown_lines > 0 ? std::min(limits.shown_lines, shown_lines) : shown_lines;
+  search_lines = limits.lines < 1 ? 1 : limits.lines;
+  output_lines = limits.shown_lines > 0 ? std::min(limits.shown_lines, search_lines) : search_lines;
   int last = limits.depth < 1 ? 1 : limits.depth > MAX_DEPTH ? MAX_DEPTH : limits.depth;
   if (limits.mate > 0) last = std::min(last, 2 * limits.mate - 1 + MATE_GOAL_EXTRA_PLIES);
 
@@ -252,7 +254,7 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
   iteration = last == 1 ? 1 : 2;
   while (iteration <= last && time_budget >= 1) {
     EnterDepth(iteration);
-    SearchIteration(wtm, shown_lines);
+    SearchIteration(wtm, search_lines);
     LeaveDepth(iteration);
     // A best move that the stopped iteration established still stands, but
     // only a finished iteration is shown with its depth.
@@ -272,7 +274,7 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
     iteration++;
   }
   StopHelpers();
-  if (SearchThreads() > 1 && shown_lines == 1) UseDeeperHelperResult(wtm);
+  if (SearchThreads() > 1 && search_lines == 1) UseDeeperHelperResult(wtm);
 
   PrintResult(wtm);
   *ponder_move = PonderMove(root_info.moves[0], wtm);

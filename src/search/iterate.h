@@ -55,9 +55,12 @@ void ReportPosition();
 void PrintIteration();
 void PrintResult(int wtm);
 
-// The lines the running or last search shows: the lines asked for, at most
+// The lines the running or last search finds: the lines asked for, at most
 // the root moves.
 int RootLines();
+// Of those, the lines its thinking output shows (a weaker level finds more
+// lines than the GUI asked for, to choose among them).
+int ShownLines();
 
 // Called after every iteration's line, with iteration, root_score and
 // root_info holding its results; a protocol driver installs its own report.
