@@ -454,6 +454,17 @@ Outcome Lost(Fault fault, int faulty, bool white_lost, const std::string& why) {
   return o;
 }
 
+// A time loss is a draw when the opponent could not mate by any moves; the
+// fault is still counted.
+Outcome LostOnTime(const Referee& game, int faulty, bool white_lost, const std::string& why) {
+  Outcome o = Lost(TIME_LOSS, faulty, white_lost, why);
+  if (!game.CanMate(!white_lost)) {
+    o.result = "1/2-1/2";
+    o.comment += "; the opponent cannot mate: draw";
+  }
+  return o;
+}
+
 // Plays one game; players[0] is engine 1. The referee ends with the game's moves.
 Outcome PlayGame(const Settings& s, Player players[2], bool engine1_white, const Opening& opening, Referee* game,
                  std::string* fatal) {
@@ -499,8 +510,8 @@ Outcome PlayGame(const Settings& s, Player players[2], bool engine1_white, const
         case EngineProcess::TIMEOUT:
           // It may still be thinking; a fresh start is the sure way back.
           p.process.Kill();
-          return Lost(TIME_LOSS, mover, white,
-                      s.clock ? "loses on time" : "sent no move within " + std::to_string(s.wait_s) + " s");
+          return LostOnTime(*game, mover, white,
+                            s.clock ? "loses on time" : "sent no move within " + std::to_string(s.wait_s) + " s");
         case EngineProcess::ENDED:
           return Lost(CRASH, mover, white, "engine " + p.process.EndedText());
         case EngineProcess::INTERRUPTED: return abandoned;
@@ -510,7 +521,7 @@ Outcome PlayGame(const Settings& s, Player players[2], bool engine1_white, const
     if (s.clock) {
       if (used > own + s.grace_ms) {
         p.process.Kill();
-        return Lost(TIME_LOSS, mover, white, "loses on time");
+        return LostOnTime(*game, mover, white, "loses on time");
       }
       own = std::max<int64_t>(own - used, 0) + s.tc.inc_ms;
     }

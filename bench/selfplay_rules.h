@@ -233,6 +233,16 @@ class Referee {
     return Ending::NONE;
   }
 
+  // Whether the side could ever give mate, however the other side helped: not
+  // with the king alone (a lone minor against a bare king ends the game by
+  // itself). A side that runs out of time against one that cannot mate draws.
+  bool CanMate(bool white) const {
+    std::lock_guard<std::mutex> hold(Lock());
+    pos = board_;
+    Bitboard own = white ? pos.w_pieces : pos.b_pieces;
+    return !NoMateAtAll() && (own & ~(pos.w_king | pos.b_king)) != 0;
+  }
+
   bool WhiteToMove() const { return wtm_ == 1; }
   bool WhiteMovedFirst() const { return white_first_; }
   int FirstMoveNumber() const { return first_move_number_; }

@@ -132,6 +132,8 @@ bool OpenPolyglotBook(const std::string& name, std::vector<std::string>* message
 
 const std::string& PolyglotBookName() { return book_name; }
 
+int64_t PolyglotBookEntries() { return book_fd < 0 ? 0 : book_entries; }
+
 std::vector<PolyglotChoice> PolyglotMoves(int wtm) {
   std::vector<PolyglotChoice> choices;
   if (book_fd < 0 || book_entries == 0) return choices;

@@ -37,6 +37,8 @@ Move PolyglotMove(uint16_t book_move, int wtm);
 bool OpenPolyglotBook(const std::string& name, std::vector<std::string>* messages);
 // The name of the open polyglot book, "" when there is none.
 const std::string& PolyglotBookName();
+// The entries of the open polyglot book, 0 when none is open.
+int64_t PolyglotBookEntries();
 
 struct PolyglotChoice {
   Move move;

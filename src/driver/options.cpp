@@ -354,6 +354,12 @@ void SettleDefaultBook(const std::vector<std::string>& places, std::vector<std::
     if (access(place.c_str(), R_OK) != 0) continue;
     // A damaged book is reported and the next place is tried.
     if (!OpenPolyglotBook(place, messages)) continue;
+    // An empty file is no book: it would hide the one in the next place.
+    if (PolyglotBookEntries() == 0) {
+      OpenPolyglotBook("", nullptr);
+      if (messages) messages->push_back("Polyglot book " + place + " : no entries, the next place is tried");
+      continue;
+    }
     default_book = place;
     if (messages) messages->push_back("Opening book : " + place + " (polyglot, found in the standard places)");
     return;

@@ -535,10 +535,12 @@ void GoCommandRun(const std::string& line) {
   limits.moves = LegalSearchMoves(go.searchmoves, wtm);
   limits.lines = multi_pv_option;
   // Analysis looks at the position itself, not at the book, and searches
-  // even a single legal move.
+  // even a single legal move. A fixed depth, node count or mate goal asks for
+  // a search too: only a game move (under a clock or a move time) may come
+  // from a book.
   limits.analysis = search.infinite;
   int saved_books = use_books;
-  if (search.infinite && !search.pondering) use_books = 0;
+  if ((search.infinite && !search.pondering) || go.depth > 0 || go.nodes > 0 || go.mate > 0) use_books = 0;
   ServiceImmediate();  // a "stop", "quit" or "isready" that came with the "go"
 
   Move ponder = 0;

@@ -111,7 +111,11 @@ void AnalysisSearch() {
   stopped_for_room = 0;
   if (!SearchablePosition(game_wtm)) return;
   thinking = 1;
+  // Analysis looks at the position itself, never at a book.
+  int saved_books = use_books;
+  use_books = 0;
   RunThink(OpenEndedLimits());
+  use_books = saved_books;
   thinking = 0;
   analysis_interrupted = stopped_for_room && analyze_mode;
 }

@@ -1,5 +1,17 @@
 #include "movegen/attacks.h"
 
+bool PieceCanMove(int wtm) {
+  Bitboard own = wtm ? pos.w_pieces : pos.b_pieces;
+  Bitboard knights = wtm ? pos.w_knights : pos.b_knights;
+  for (Bitboard b = knights; b; b &= b - 1)
+    if (knight_attacks[LSB(b)] & ~own) return true;
+  for (Bitboard b = own & pos.bishops_queens; b; b &= b - 1)
+    if (BishopAttacks(LSB(b)) & ~own) return true;
+  for (Bitboard b = own & pos.rooks_queens; b; b &= b - 1)
+    if (RookAttacks(LSB(b)) & ~own) return true;
+  return false;
+}
+
 Bitboard AttacksTo(int square) {
   return (b_pawn_attacks[square] & pos.w_pawns) | (w_pawn_attacks[square] & pos.b_pawns) |
          (knight_attacks[square] & (pos.w_knights | pos.b_knights)) |

@@ -22,6 +22,11 @@ inline int Attacked(int square, int wtm) {
   return (king_attacks[square] & pos.b_king) != 0;
 }
 
+// True when a knight, bishop, rook or queen of side wtm has a square to go
+// to (empty or an enemy's), pins aside. A side whose pieces are all walled in
+// by its own men is as badly placed for a passed move as one with pawns only.
+bool PieceCanMove(int wtm);
+
 // Every man of either colour that attacks the square.
 Bitboard AttacksTo(int square);
 

@@ -142,10 +142,14 @@ static void SearchIteration(int wtm, int lines) {
   RootSearch(-INF_SCORE, INF_SCORE, 100 * iteration, wtm);
 }
 
-// A mate found ends the deepening once every line shown has one; a mate goal
-// ends it only with a mate that short for the side to move.
+// A mate found for the side to move ends the deepening once every line shown
+// has a mate score; a mate goal ends it only with a mate that short for the
+// side to move.
 static bool MateEndsSearch(int mate_goal) {
   if (mate_goal > 0) return root_score >= MATE_BOUND && MateInMoves(root_score) <= mate_goal;
+  // Being mated ends nothing: a deeper search may still find a defence, or
+  // the longest one.
+  if (root_info.moves[0].score <= -MATE_BOUND) return false;
   for (int i = 0; i < RootLines(); i++) {
     int s = root_info.moves[i].score;
     if (s > -MATE_BOUND && s < MATE_BOUND) return false;
@@ -248,7 +252,7 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
   search_lines = limits.lines < 1 ? 1 : limits.lines;
   output_lines = limits.shown_lines > 0 ? std::min(limits.shown_lines, search_lines) : search_lines;
   int last = limits.depth < 1 ? 1 : limits.depth > MAX_DEPTH ? MAX_DEPTH : limits.depth;
-  if (limits.mate > 0) last = std::min(last, 2 * limits.mate - 1 + MATE_GOAL_EXTRA_PLIES);
+  if (limits.mate > 0) last = std::min(last, MateGoalDepth(limits.mate, classic_search));
 
   StartHelpers(wtm, limits.moves);
   iteration = last == 1 ? 1 : 2;

@@ -16,8 +16,15 @@ constexpr int OPEN_ENDED = 6000000;
 // The most best lines one search finds.
 constexpr int MAX_MULTI_PV = 64;
 // A search for a mate in n moves deepens to 2n - 1 plies and this many more
-// (room for the reductions of a deeper search), then gives up.
+// (room for the extensions and the null move's reductions), then gives up.
 constexpr int MATE_GOAL_EXTRA_PLIES = 4;
+// The last iteration of a search for a mate in n moves. The selective search
+// prunes and reduces the mating side's quiet moves as any others, so it
+// needs about twice the plies to see the mate.
+inline int MateGoalDepth(int n, bool classic) {
+  int plies = 2 * n - 1;
+  return (classic ? plies : 2 * plies) + MATE_GOAL_EXTRA_PLIES;
+}
 
 struct SearchLimits {
   int depth = MAX_DEPTH;                       // the last iteration, 1..MAX_DEPTH

@@ -78,6 +78,15 @@ void RecordRootMove(int move_number, int score, int depth, int nodes) {
 
 namespace {
 
+// A re-search that fails the other way than the search before it (high
+// after low, low after high) gives a bound on the side already ruled out:
+// no score at all. The move is searched once more with the whole window.
+int SettleUnstable(int v, bool unstable, int depth, int wtm) {
+  if (!unstable || time_budget < 1) return v;
+  first_free[1] = 0;
+  return -Search(-INF_SCORE, INF_SCORE, depth - 100, 1, 1 - wtm, 1);
+}
+
 // The root search over the entries from `first` on, the ones before it being
 // settled lines of a multi-line search; its best move ends at `first`.
 int SearchRootFrom(int first, int alpha, int beta, int depth, int wtm) {
@@ -119,6 +128,7 @@ int SearchRootFrom(int first, int alpha, int beta, int depth, int wtm) {
           alpha = -INF_SCORE;
           first_free[1] = 0;
           v = -Search(-beta, -alpha, depth - 100, 1, 1 - wtm, 1);
+          v = SettleUnstable(v, v >= beta, depth, wtm);
         }
       } else if (v >= beta) {
         if (k == first && root_bound_hook && reporting) root_bound_hook(m, v, FAIL_HIGH);
@@ -132,7 +142,7 @@ int SearchRootFrom(int first, int alpha, int beta, int depth, int wtm) {
           first_free[1] = 0;
           v2 = -Search(-beta, -alpha, depth - 100, 1, 1 - wtm, 1);
         }
-        v = v2;
+        v = SettleUnstable(v2, v2 <= alpha, depth, wtm);
         pending = true;
       }
     }

@@ -30,6 +30,9 @@ PER_THREAD int sel_depth;
 // side to move is improving on its last turn; NO_EVAL where none was taken.
 constexpr int NO_EVAL = INT_MIN;
 static PER_THREAD int node_evals[PV_ROWS];
+// Set while a null-move cutoff is being verified: no second verification
+// nests inside the first.
+static PER_THREAD bool null_verified;
 PER_THREAD int time_budget;
 PER_THREAD int64_t last_clock;
 
@@ -71,6 +74,10 @@ static inline bool InCheck(int wtm) { return Attacked(KingSquare(wtm), 1 - wtm);
 
 // ---------------------------------------------------------------- quiescence
 
+// Delta pruning: a capture whose gain leaves the side far below alpha. Never
+// against an alpha that is a mate: a small capture may mate sooner.
+static inline bool Hopeless(int gain, int alpha) { return alpha < MATE_BOUND && gain + 800 < alpha; }
+
 int Quiesce(int alpha, int beta, int ply, int depth, int wtm) {
   stats.qnodes++;
   if (ply > sel_depth) sel_depth = ply;
@@ -104,6 +111,8 @@ int Quiesce(int alpha, int beta, int ply, int depth, int wtm) {
           return beta;
         }
         best = v;
+        // The line of a mate ending here goes up with it.
+        if (v > alpha) UpdatePv(ply, *m);
       }
     }
     return best;
@@ -125,7 +134,7 @@ int Quiesce(int alpha, int beta, int ply, int depth, int wtm) {
     int captured = Captured(*m);
     if (captured == KING) return beta;
     int g = piece_values[captured];
-    if (g + e + 800 < alpha) continue;
+    if (Hopeless(g + e, alpha)) continue;
     if (piece_values[Piece(*m)] >= g) {
       g = StaticExchange(From(*m), To(*m), wtm);
       if (g <= 0) continue;
@@ -149,7 +158,7 @@ int Quiesce(int alpha, int beta, int ply, int depth, int wtm) {
     }
     n--;
 
-    if (score + e + 800 < alpha) return alpha;
+    if (Hopeless(score + e, alpha)) return alpha;
     MakeMove(m, ply, wtm);
     bool legal = !InCheck(wtm);
     int v = 0;
@@ -369,7 +378,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     return eval;
 
   // Step 8. Null move.
+  // The selective search also asks that a piece can move: with every piece
+  // walled in, passing is the zugzwang the null move must not assume away.
   bool has_piece = wtm ? pos.n_w_pieces > 0 : pos.n_b_pieces > 0;
+  if (has_piece && !classic_search) has_piece = PieceCanMove(wtm);
   if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece && (!selective || eval >= beta)) {
     pos.hash_key ^= side_key;
     int ep = pos.ep_square;
@@ -381,12 +393,27 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     // the evaluation stands above beta.
     if (selective) {
       int margin = (eval - beta) * ONE_PLY / NULL_EVAL_DIV;
-      reduction = NULL_BASE + depth / NULL_DEPTH_DIV + (margin < NULL_EVAL_MAX ? margin : NULL_EVAL_MAX);
+      int selective_reduction = NULL_BASE + depth / NULL_DEPTH_DIV + (margin < NULL_EVAL_MAX ? margin : NULL_EVAL_MAX);
+      // The extra reduction never takes the reply into the quiescence search
+      // where the plain one would not: a quiet mate threat shows only there.
+      int keep = depth - reduction >= ONE_PLY ? depth - ONE_PLY : reduction;
+      reduction = selective_reduction < keep ? selective_reduction : keep;
     }
     int v = -Search(-beta, 1 - beta, depth - reduction, ply + 1, 1 - wtm, 0);
     pos.hash_key ^= side_key;
     pos.ep_square = ep;
     if (time_budget < 1) return 0;
+    // The selective search checks a cutoff by a search without the passed
+    // move where a zugzwang is likely (a single piece) or costly to miss
+    // (deep): only if the side can also move and stay above beta is it kept.
+    if (v >= beta && selective && !null_verified &&
+        ((wtm ? pos.n_w_pieces : pos.n_b_pieces) <= NULL_VERIFY_PIECES || depth >= NULL_VERIFY_DEPTH)) {
+      first_free[ply + 1] = start;
+      null_verified = true;
+      v = Search(beta - 1, beta, depth - reduction, ply, wtm, 0);
+      null_verified = false;
+      if (time_budget < 1) return 0;
+    }
     if (v >= beta) {
       StoreHT(beta, FAIL_HIGH, depth, ply, 0);
       return beta;

@@ -27,6 +27,11 @@ constexpr int NULL_BASE = 300;
 constexpr int NULL_DEPTH_DIV = 6;
 constexpr int NULL_EVAL_DIV = 2000;
 constexpr int NULL_EVAL_MAX = 300;
+// A null-move cutoff is verified by a search of the same depth without the
+// null move when the side has at most NULL_VERIFY_PIECES pieces or the node
+// is at least NULL_VERIFY_DEPTH deep.
+constexpr int NULL_VERIFY_PIECES = 1;
+constexpr int NULL_VERIFY_DEPTH = 1000;
 
 // Futility pruning: in a non-PV node at most this deep whose evaluation plus
 // FUTILITY_BASE plus FUTILITY_MARGIN per ply stays at or below alpha, quiet

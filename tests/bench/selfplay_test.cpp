@@ -526,6 +526,33 @@ TEST(SelfplayRun, FaultsLoseTheGame) {
   }
 }
 
+// A time loss against a bare king is a draw: it could not mate by any moves.
+// The fault still counts. A knight can mate a king that has a pawn.
+TEST(SelfplayRun, ATimeLossAgainstNoMatingMaterialDraws) {
+  Scratch scratch("nomate");
+  const std::string& dir = scratch.dir;
+  struct Case {
+    const char* fen;
+    const char* totals;  // engine 1 (quelm) White in game 1, Black in game 2
+  } cases[] = {
+      {"4k3/8/8/8/8/8/3q4/7K w - - 0 1", "Engine 1: 1 wins, 0 losses, 1 draws"},
+      {"4k3/4p3/8/8/8/8/3n4/7K w - - 0 1", "Engine 1: 1 wins, 0 losses, 1 draws"},
+      {"4k3/8/8/8/8/8/3n3P/7K w - - 0 1", "Engine 1: 2 wins, 0 losses, 0 draws"},
+  };
+  std::string engine = FakeEngine(dir, "silent", ":");
+  for (const Case& c : cases) {
+    WriteFile(dir + "/one.txt", std::string(c.fen) + "\n");
+    int status = -1;
+    std::string out = RunRig(std::string("--engine1 ") + QUELM_EXE + " --engine2 " + engine +
+                                 " --tc 0.3+0 --games 2 --concurrency 1 --openings " + dir + "/one.txt --pgn " + dir +
+                                 "/games.pgn",
+                             &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(c.totals), std::string::npos) << c.fen << "\n" << out;
+    EXPECT_NE(out.find("time losses 0 / 2"), std::string::npos) << c.fen << "\n" << out;
+  }
+}
+
 // An engine that ends between two games (here at the second ucinewgame) is
 // started again, and the games go on without a fault.
 TEST(SelfplayRun, AnEngineEndingBetweenGamesIsStartedAgain) {

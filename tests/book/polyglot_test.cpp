@@ -338,7 +338,7 @@ TEST_F(Polyglot, PlayInBothProtocols) {
   for (uint64_t key : {start, sicilian}) {
     std::string moves = key == start ? "" : " moves e2e4 c7c5";
     std::string out = RunIn(dir.Path(""), "", "uci\nsetoption name BookFile value c.bin\nposition startpos" + moves +
-                                                   "\ngo depth 3\n");
+                                                   "\ngo movetime 300\n");
     std::vector<std::string> best = LinesWith(out, "bestmove ");
     ASSERT_EQ(best.size(), 1u) << out;
     std::string move = best[0].substr(0, best[0].find(' '));
@@ -359,8 +359,8 @@ TEST_F(Polyglot, PlayInBothProtocols) {
     bool uci;
     std::string args, input;
   } searching[] = {
-      {true, "", "uci\nsetoption name BookFile value empty.bin\nposition startpos\ngo depth 2\n"},
-      {true, "-bookfile c.bin", "uci\nsetoption name OwnBook value false\nposition startpos\ngo depth 2\n"},
+      {true, "", "uci\nsetoption name BookFile value empty.bin\nposition startpos\ngo movetime 300\n"},
+      {true, "-bookfile c.bin", "uci\nsetoption name OwnBook value false\nposition startpos\ngo movetime 300\n"},
       {false, "-bookfile empty.bin", "xboard\nprotover 2\nnew\nsd 2\ngo\n"},
       {false, "-bookfile c.bin", "xboard\nprotover 2\nnew\nbooks off\nsd 2\ngo\n"},
   };

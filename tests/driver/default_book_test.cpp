@@ -55,16 +55,20 @@ class DefaultBook : public testing::Test {
     return m ? CoordinateText(m) : "none";
   }
   ScratchDir dir{"default_book"};
-  const std::string made = dir / "made.bin", damaged = dir / "damaged.bin", missing = dir / "missing.bin";
+  const std::string made = dir / "made.bin", damaged = dir / "damaged.bin", missing = dir / "missing.bin",
+                    empty = dir / "empty.bin";
 };
 
 }  // namespace
 
 // The first place that holds a readable book wins; a missing file is passed
-// over in silence, a damaged one is reported; the book is said once.
+// over in silence, a damaged or empty one is reported; the book is said once.
 TEST_F(DefaultBook, FirstReadableBookOfThePlaces) {
-  std::string out = Settle({missing, damaged, made});
+  WriteTextFile(empty, "");
+  std::string out = Settle({missing, damaged, empty, made});
   EXPECT_TRUE(Has(out, "damaged.bin")) << out;
+  // An empty file is no book: it is named and passed over.
+  EXPECT_TRUE(Has(out, "Polyglot book " + empty + " : no entries, the next place is tried")) << out;
   EXPECT_FALSE(Has(out, "missing.bin")) << out;
   EXPECT_TRUE(Has(out, "Opening book : " + made + " (polyglot, found in the standard places)")) << out;
   EXPECT_EQ(DefaultBookInUse(), made);

@@ -500,8 +500,13 @@ TEST(UciProtocol, BookMovesAreNamedAndOwnBookSwitchesTheBooksOff) {
   char here[4096];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-  std::string with_book = Uci("position startpos\ngo depth 3\n");
+  std::string with_book = Uci("position startpos\ngo wtime 60000 btime 60000\n");
+  std::string timed = Uci("position startpos\ngo movetime 200\n");
   std::string analysis = Uci("position startpos\ngo infinite\n");
+  // A fixed depth, node count or mate goal asks for a search, not a book move.
+  std::string depth = Uci("position startpos\ngo depth 3\n");
+  std::string nodes = Uci("position startpos\ngo nodes 3000\n");
+  std::string mate = Uci("position startpos\ngo mate 1\n");
   std::string without = Uci("setoption name OwnBook value false\nposition startpos\ngo depth 3\n");
   // Several lines, or chosen moves, are an analysis: a book move is one line.
   std::string lines = Uci("setoption name MultiPV value 2\nposition startpos\ngo depth 3\n");
@@ -511,10 +516,12 @@ TEST(UciProtocol, BookMovesAreNamedAndOwnBookSwitchesTheBooksOff) {
   EXPECT_EQ(LinesStarting(with_book, "info string"),
             std::vector<std::string>{"info string book move e2e4 from the opening book (book.bin)"})
       << with_book;
-  EXPECT_EQ(BestMove(with_book), "e2e4");
-  EXPECT_TRUE(LinesStarting(with_book, "info depth").empty()) << with_book;
+  for (const std::string& out : {with_book, timed}) {
+    EXPECT_EQ(BestMove(out), "e2e4");
+    EXPECT_TRUE(LinesStarting(out, "info depth").empty()) << out;
+  }
   // An analysis and a search without the books look at the position itself.
-  for (const std::string& out : {analysis, without, lines, chosen}) {
+  for (const std::string& out : {analysis, without, lines, chosen, depth, nodes, mate}) {
     EXPECT_TRUE(LinesStarting(out, "info string").empty()) << out;
     EXPECT_FALSE(LinesStarting(out, "info depth").empty()) << out;
   }
@@ -529,7 +536,7 @@ TEST(UciProtocol, BookDirNamesTheFolderOfTheBooks) {
   WriteTextFile(dir / "learn.txt", "1. d4! d5\n");
   // Started elsewhere: the books come from the folder the option names, and
   // the master book's tree is written there.
-  std::string out = Uci("setoption name BookDir value " + dir.Path() + "\nposition startpos\ngo depth 3\nuci\n");
+  std::string out = Uci("setoption name BookDir value " + dir.Path() + "\nposition startpos\ngo movetime 200\nuci\n");
   EXPECT_EQ(BestMove(out), "d2d4") << out;
   EXPECT_TRUE(Has(out, "info string book move d2d4")) << out;
   EXPECT_TRUE(Has(out, "info string (Re)building " + (dir / "learn.bin"))) << out;
@@ -538,7 +545,7 @@ TEST(UciProtocol, BookDirNamesTheFolderOfTheBooks) {
 
   // The command line gives the starting value.
   int status = -1;
-  out = RunQuelm("-bookdir " + dir.Path(), "uci\nposition startpos\ngo depth 3\n", &status);
+  out = RunQuelm("-bookdir " + dir.Path(), "uci\nposition startpos\ngo movetime 200\n", &status);
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(Has(out, "option name BookDir type string default " + dir.Path())) << out;
   EXPECT_EQ(BestMove(out), "d2d4") << out;

@@ -251,6 +251,22 @@ TEST(Xboard, AnalysisFollowsMovesUntilExit) {
   EXPECT_EQ(engine.WaitExit(), 0);
 }
 
+// An analysis looks at the position, never at a book, even where a book
+// has moves: the thinking lines come as in any other position.
+TEST(Xboard, AnalysisIgnoresTheBooks) {
+  EnginePipe engine("-bookfile " QUELM_TEST_DATA "/carlsen_ply10.bin");
+  engine.Send("xboard");
+  engine.Send("protover 2");
+  engine.Send("new");
+  engine.Send("post");
+  engine.Send("analyze");
+  ASSERT_TRUE(engine.WaitFor("\n4 ", 20)) << engine.Output();
+  engine.Send("exit");
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+  EXPECT_FALSE(Has(engine.Output(), "book moves")) << engine.Output();
+}
+
 TEST(Xboard, ExitLeavesAnalysisUnderProtocol2) {
   EnginePipe engine;
   engine.Send("protover 2");

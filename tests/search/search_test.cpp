@@ -409,18 +409,18 @@ TEST_F(SearchTest, AMateGoalEndsTheSearchOnlyWithAMateThatShort) {
   const struct {
     const char* fen;
     int goal;
-    int last;  // the last iteration: below 9 when a mate ended the search
+    int last;  // the last iteration: below 12 when a mate ended the search
   } cases[] = {
       {three, 0, 5},  // any mate ends it
       {three, 3, 5},
       // A mate in 3 is no answer to "mate in 2": the search goes on to the
       // depth where a mate in 2 would have been found, and gives up.
-      {three, 2, 2 * 2 - 1 + MATE_GOAL_EXTRA_PLIES},
+      {three, 2, MateGoalDepth(2, false)},
       {"r2qkb1r/pp2nppp/3p4/2pNN1B1/2BnP3/3P4/PPP2PPP/R2bK2R w KQkq -", 2, 3},
   };
   for (const auto& c : cases) {
     limits.mate = c.goal;
-    ThinkAt(c.fen, 9);
+    ThinkAt(c.fen, 12);
     EXPECT_GE(root_score, MATE_BOUND) << c.fen << " " << c.goal;
     EXPECT_LE(completed_iteration, c.last) << c.fen << " " << c.goal;
     if (c.goal == 2 && c.fen == three) {
@@ -438,4 +438,67 @@ TEST_F(SearchTest, SelectiveDepthCountsQuiescenceAndStartsAfresh) {
   ThinkAt("7k/8/8/8/8/8/7P/K7 w - -", 2);
   EXPECT_GE(sel_depth, 2);
   EXPECT_LT(sel_depth, deep);
+}
+
+// Mates the classic search finds at 8 plies, asked for as mate goals of the
+// selective search: its pruning and reductions once hid them.
+TEST_F(SearchTest, MateGoalsOfTheSelectiveSearch) {
+  const struct {
+    const char* fen;
+    int moves;
+  } cases[] = {
+      {"2rr3k/pp3pp1/1nnqbN1p/3pN3/2pP4/2P3Q1/PPB4P/R4RK1 w - -", 2},  // WAC.001
+      {"r3r1k1/pp1q1pp1/4b1p1/3p2B1/3Q1R2/8/PPP3PP/4R1K1 w - -", 4},   // WAC.055
+      {"kr1r4/7p/2bqp1p1/p7/1Pp1PP1P/K1B1nNPB/PP5R/RN2Q3 b - -", 4},    // ECM.254
+      {"5r1k/1p1b1p1p/p2ppb2/5P1B/1q6/1Pr3R1/2PQ2PP/5R1K w - -", 4},   // ECM.314
+      {"1kb3rr/1p2n2q/1Np2p2/1p6/1P1N1P1p/8/2P1RQPP/R6K w - -", 4},    // ECM.529
+  };
+  for (const auto& c : cases) {
+    limits.mate = c.moves;
+    std::string out;
+    ThinkAt(c.fen, MAX_DEPTH, &out);
+    EXPECT_GE(root_score, MATE_BOUND) << c.fen << "\n" << out;
+    EXPECT_LE(MateInMoves(root_score), c.moves) << c.fen << "\n" << out;
+  }
+}
+
+// Black's pieces are all walled in by their own men: a passed move is no
+// move Black has, and the null move must not assume one (a mate in 4).
+TEST_F(SearchTest, NullMoveSparesASideWhosePiecesCannotMove) {
+  std::string out;
+  Move m = ThinkAt("6Q1/8/8/7k/8/8/3p1pp1/3Kbrrb w - -", 20, &out);
+  EXPECT_EQ(m, MakeMoveWord(G8, G7, QUEEN)) << out;
+  EXPECT_EQ(root_score, MATE - 10 * 7) << out;
+}
+
+// Every mate score is one the line shown proves: its length matches the
+// distance, and a side being mated deepens to the depth asked for. Root
+// re-searches that failed the other way once left a bound as the score.
+TEST_F(SearchTest, MateScoresMatchTheirLines) {
+  const struct {
+    const char* fen;
+    bool classic;
+    int moves;  // the mate's distance, negative when the side to move is mated
+  } cases[] = {
+      // WAC.177 after Qa3+: mated in 2.
+      {"r1b3r1/5k2/1nn1p1p1/3pPp1P/p4P2/qp3BQN/PKPBN3/3R3R w - -", false, -2},
+      {"r1b3r1/5k2/1nn1p1p1/3pPp1P/p4P2/qp3BQN/PKPBN3/3R3R w - -", true, -2},
+      // WAC.191 after Qc4, WAC.251 after Qf4.
+      {"2r1Rn1k/1p1q2pp/p7/5p2/2QP4/1B4P1/P1P2P1P/6K1 b - -", true, -2},
+      {"k7/p4p2/P1q1b1p1/3p3p/5Q2/7P/5PP1/1R4K1 b - -", false, -5},
+      // WAC.057: the line goes on through the checks of the quiescence search.
+      {"r3q1kr/ppp5/3p2pQ/8/3PP1b1/5R2/PPP3P1/5RK1 w - -", false, 3},
+      {"r3q1kr/ppp5/3p2pQ/8/3PP1b1/5R2/PPP3P1/5RK1 w - -", true, 3},
+  };
+  for (const auto& c : cases) {
+    classic_search = c.classic;
+    std::string out;
+    ThinkAt(c.fen, 8, &out);
+    classic_search = false;
+    EXPECT_EQ(MateInMoves(root_score), c.moves) << c.fen << "\n" << out;
+    EXPECT_EQ(root_info.moves[0].pv_length, c.moves > 0 ? 2 * c.moves - 1 : -2 * c.moves) << c.fen << "\n" << out;
+    if (c.moves < 0) {
+      EXPECT_EQ(completed_iteration, 8) << c.fen << "\n" << out;
+    }
+  }
 }
