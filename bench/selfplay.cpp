@@ -17,6 +17,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <random>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,7 +61,12 @@ Each opening of the file is played twice, once with each colour.
   --sprt ELO0 ELO1      stop once the test decides between ELO0 and ELO1
                         (alpha = beta = 0.05), e.g. 0 10 for a small change,
                         0 40 for a large one
-  --openings FILE       opening lines (default bench/selfplay_openings.txt)
+  --openings FILE       opening lines (default bench/selfplay_openings_wide.epd,
+                        5000 positions three moves from the start)
+  --seed N              start at opening N (modulo their number), the same
+                        for every run with that seed; without it a run of
+                        the default openings starts at a random one (the
+                        seed is printed), a given file at its first line
   --concurrency N       games at once (default 2; each engine one thread)
   --pgn FILE            every game is added to it (default selfplay.pgn)
   --maxmoves N          a game reaching N moves is a draw (default: no cap)
@@ -681,13 +687,13 @@ void Worker(Match* match, Player players[2]) {
 // the working folder and from the program's own folder (build/selfplay).
 std::string OpeningsFile(const std::string& given, const char* argv0) {
   if (!given.empty()) return given;
-  std::vector<std::string> places = {"bench/selfplay_openings.txt"};
+  std::vector<std::string> places = {"bench/selfplay_openings_wide.epd"};
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   std::string dir = n > 0 ? std::string(self, (size_t)n) : std::string(argv0);
   dir = dir.find('/') == std::string::npos ? "." : dir.substr(0, dir.rfind('/'));
-  places.push_back(dir + "/../bench/selfplay_openings.txt");
-  places.push_back(dir + "/selfplay_openings.txt");
+  places.push_back(dir + "/../bench/selfplay_openings_wide.epd");
+  places.push_back(dir + "/selfplay_openings_wide.epd");
   for (const std::string& p : places)
     if (access(p.c_str(), R_OK) == 0) return p;
   return places[0];
@@ -720,6 +726,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "selfplay: %s\n", why.c_str());
     return 1;
   }
+  // The default openings are many more than a run plays: each run takes
+  // another slice of them unless a seed fixes it.
+  if (s.seed < 0 && s.openings.empty()) s.seed = (long long)(std::random_device{}() % 1000000000u);
+  size_t first = FirstOpening(s.seed, match.openings.size());
+  std::rotate(match.openings.begin(), match.openings.begin() + (long)first, match.openings.end());
   match.max_games = s.games ? s.games : s.sprt ? INT_MAX : 2 * (int)match.openings.size();
   match.pgn.open(s.pgn, std::ios::app);
   if (!match.pgn) {
@@ -759,7 +770,9 @@ int main(int argc, char** argv) {
 
   std::string line = "Engine 1: " + match.names[0] + " (" + s.engines[0].command + "), engine 2: " + match.names[1] +
                      " (" + s.engines[1].command + "); " + std::to_string(match.openings.size()) + " openings from " +
-                     file + ", " + std::to_string(slots) + " games at once";
+                     file + (s.seed >= 0 ? " from opening " + std::to_string(first + 1) + " (--seed " +
+                                               std::to_string(s.seed) + ")" : std::string()) +
+                     ", " + std::to_string(slots) + " games at once";
   if (s.sprt)
     line += Format(", SPRT elo0 %g", s.elo0) + Format(" elo1 %g", s.elo1) + Format(" bounds (%.2f, ", match.bounds.lower) +
             Format("%.2f)", match.bounds.upper);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,7 +158,7 @@ TEST(SelfplayRules, ArgumentsFillTheSettings) {
   std::string why;
   ASSERT_TRUE(Parse({"--engine1", "./new -x", "--engine2=./old", "--option1", " Move  Overhead = 10 ", "--option",
                      "Clear Hash", "--nodes", "5000", "--sprt", "-2", "3.5", "--games", "40", "--concurrency", "1",
-                     "--pgn", "out.pgn"},
+                     "--pgn", "out.pgn", "--seed", "77"},
                     &s, &why))
       << why;
   EXPECT_EQ(s.engines[0].argv, (std::vector<std::string>{"./new", "-x"}));
@@ -176,6 +177,7 @@ TEST(SelfplayRules, ArgumentsFillTheSettings) {
   EXPECT_EQ(s.games, 40);
   EXPECT_EQ(s.concurrency, 1);
   EXPECT_EQ(s.pgn, "out.pgn");
+  EXPECT_EQ(s.seed, 77);
 
   Settings d;
   ASSERT_TRUE(Parse({"--engine1", "a", "--engine2", "b", "--depth", "3", "--tc", "2+0.02"}, &d, &why)) << why;
@@ -183,6 +185,7 @@ TEST(SelfplayRules, ArgumentsFillTheSettings) {
   EXPECT_EQ(d.tc.base_ms, 2000);
   EXPECT_EQ(d.concurrency, 2);
   EXPECT_FALSE(d.sprt);
+  EXPECT_EQ(d.seed, -1);
 
   Settings h;
   ASSERT_TRUE(Parse({"--help", "--games", "x"}, &h, &why));
@@ -377,19 +380,28 @@ TEST(SelfplayOpenings, RefusesAFileWithAFaultAndNamesIt) {
   }
 }
 
-TEST(SelfplayOpenings, TheKeptFileIsSound) {
+// Both kept files read without a fault (every move legal, every FEN a
+// position) and hold no opening twice.
+TEST(SelfplayOpenings, TheKeptFilesAreSound) {
   InitEngineOnce();
-  std::ifstream in(std::string(QUELM_SOURCE_DIR) + "/bench/selfplay_openings.txt");
-  std::vector<Opening> o;
-  std::string why;
-  ASSERT_TRUE(ReadOpenings(in, "selfplay_openings.txt", &o, &why)) << why;
-  EXPECT_GE(o.size(), 50u);
-  std::vector<std::vector<std::string>> seen;
-  for (const Opening& x : o) {
-    EXPECT_GE(x.moves.size(), 10u) << "line " << x.line;
-    EXPECT_EQ(std::count(seen.begin(), seen.end(), x.moves), 0) << "line " << x.line << " again";
-    seen.push_back(x.moves);
+  const struct {
+    const char* name;
+    size_t at_least, plies;  // openings, and plies of each after its FEN
+  } files[] = {{"selfplay_openings.txt", 50, 10}, {"selfplay_openings_wide.epd", 5000, 0}};
+  for (const auto& f : files) {
+    std::ifstream in(std::string(QUELM_SOURCE_DIR) + "/bench/" + f.name);
+    std::vector<Opening> o;
+    std::string why;
+    ASSERT_TRUE(ReadOpenings(in, f.name, &o, &why)) << why;
+    EXPECT_GE(o.size(), f.at_least) << f.name;
+    std::set<std::pair<std::string, std::vector<std::string>>> seen;
+    for (const Opening& x : o) {
+      EXPECT_GE(x.moves.size(), f.plies) << f.name << " line " << x.line;
+      EXPECT_TRUE(seen.insert({x.fen, x.moves}).second) << f.name << " line " << x.line << " again";
+    }
   }
+  EXPECT_EQ(FirstOpening(-1, 5000), 0u);
+  EXPECT_EQ(FirstOpening(5003, 5000), 3u);
 }
 
 // ---- Whole runs ------------------------------------------------------------
