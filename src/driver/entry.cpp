@@ -31,12 +31,15 @@ int QuelmMain(int argc, const char* const* argv) {
   std::remove("evaluate.debug");
   ResetOptions();
   ConnectLayers();
+  // A version request answers in one line, without the echo.
+  if (AsksForVersion(argc, argv)) return ShowVersion();
   for (int i = 0; i < argc; i++) std::cout << argv[i] << std::endl;
 
   ParseResult parsed = ParseOptions(argc, argv);
   if (parsed == PARSE_HELP) return ShowHelp(argc > 0 ? argv[0] : nullptr);
   if (parsed == PARSE_VERSION) return ShowVersion();
   if (parsed == PARSE_ERROR) return 1;
+  if (parsed == PARSE_USAGE) return 2;
 
   if (build_book || !pgn_source.empty()) {
     // The book modes never search: the table is announced as in every mode

@@ -344,9 +344,11 @@ void MainLoop() {
   // A terminal keeps its own line editing and echo: a person types whole
   // lines, which arrive like the lines of a pipe.
   input_is_pipe = isatty(0) ? 0 : 1;
-  // GUIs interrupt xboard engines with SIGINT unless told otherwise; a
-  // vanished GUI must end the program through end of input, not SIGPIPE.
-  std::signal(SIGINT, SIG_IGN);
+  // GUIs interrupt xboard engines with SIGINT unless told otherwise, so under
+  // a GUI (input from a pipe) it is ignored; at a terminal Ctrl-C ends the
+  // program as a person expects. A vanished GUI must end the program through
+  // end of input, not SIGPIPE.
+  if (input_is_pipe) std::signal(SIGINT, SIG_IGN);
   std::signal(SIGPIPE, SIG_IGN);
   loop_running = true;
   SetLineRules({BUF_SIZE - 1, true, XboardLine, XboardOverlongLine, XboardHasRoom});

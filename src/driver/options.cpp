@@ -110,21 +110,62 @@ static bool TakesArgument(int id) {
   return true;
 }
 
+// The option an argument names: by substring of its name part (before any
+// "="), the first match in the table's order; "-h" is the help. OPT_COUNT
+// when it names none.
+static int OptionOf(const std::string& name) {
+  if (name == "-h" || name == "--h") return OPT_HELP;
+  int id = 0;
+  while (id < OPT_COUNT && name.find(option_names[id]) == std::string::npos) id++;
+  return id;
+}
+
+bool AsksForVersion(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; i++) {
+    if (argv[i][0] != '-') continue;
+    std::string arg = argv[i];
+    int id = OptionOf(arg.substr(0, arg.find('=')));
+    if (id == OPT_HELP) return false;
+    if (id == OPT_VERSION) return true;
+  }
+  return false;
+}
+
 ParseResult ParseOptions(int argc, const char* const* argv) {
-  bool error = false;
+  bool error = false, usage = false;
   for (int i = 1; i < argc; i++) {
     const char* arg = argv[i];
     if (arg[0] != '-') continue;
-    int id = 0;
-    while (id < OPT_COUNT && !std::strstr(arg, option_names[id])) id++;
+    // "-name=value" and "--name=value" stand for "-name value".
+    std::string text = arg;
+    size_t eq = text.find('=');
+    std::string name = text.substr(0, eq);
+    int id = OptionOf(name);
     if (id == OPT_COUNT) {
-      std::cout << "Unknown parameter : " << arg << std::endl;
+      std::cout << "Unknown parameter : " << arg << " (quelm -help lists the options)" << std::endl;
+      usage = true;
       continue;
     }
     if (id == OPT_HELP) return PARSE_HELP;
     if (id == OPT_VERSION) return PARSE_VERSION;
     const char* value = nullptr;
-    if (TakesArgument(id) && i + 1 < argc) value = argv[++i];
+    std::string inline_value;
+    if (!TakesArgument(id)) {
+      if (eq != std::string::npos) {
+        std::cout << "Option " << option_names[id] << " takes no value : " << arg << std::endl;
+        usage = true;
+        continue;
+      }
+    } else if (eq != std::string::npos) {
+      inline_value = text.substr(eq + 1);
+      value = inline_value.c_str();
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      std::cout << "Option " << option_names[id] << " needs a value : " << arg << std::endl;
+      usage = true;
+      continue;
+    }
     switch (id) {
       case OPT_ANALYSE:
         if (value) {
@@ -275,7 +316,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
     }
   }
-  return error ? PARSE_ERROR : PARSE_RUN;
+  return usage ? PARSE_USAGE : error ? PARSE_ERROR : PARSE_RUN;
 }
 
 std::string BookFile(const char* name) {

@@ -36,12 +36,18 @@ extern int threads_option;
 
 constexpr const char* QUELM_VERSION = "1.068";
 
-enum ParseResult { PARSE_RUN, PARSE_HELP, PARSE_VERSION, PARSE_ERROR };
+// PARSE_ERROR: a value refused (status 1); PARSE_USAGE: an argument that
+// names no option, or an option without its value or with one it takes
+// none of (status 2).
+enum ParseResult { PARSE_RUN, PARSE_HELP, PARSE_VERSION, PARSE_ERROR, PARSE_USAGE };
 
 // Puts every setting back to its default.
 void ResetOptions();
 // Reads the options (arguments 1..argc-1) into the settings.
 ParseResult ParseOptions(int argc, const char* const* argv);
+// Whether the arguments ask for the version before anything else that ends
+// the program: then the program prints that one line and nothing else.
+bool AsksForVersion(int argc, const char* const* argv);
 // The path of a book or master-book file: the name inside book_dir.
 std::string BookFile(const char* name);
 // Opens the opening book and the master opening book in book_dir; what each

@@ -12,6 +12,7 @@
 
 #include "book/hand_book.h"
 #include "core/assert.h"
+#include "search/strength.h"
 #include "search/time_control.h"
 #include "test_util.h"
 
@@ -95,17 +96,60 @@ TEST(Options, ValuesAndSubstringMatching) {
 
 TEST(Options, MissingArgumentsAndUnknownWords) {
   std::string out;
-  Parse({"-analyse"});
+  EXPECT_EQ(Parse({"-analyse"}, &out), PARSE_USAGE);
+  EXPECT_EQ(out, "Option -analyse needs a value : -analyse\n");
   EXPECT_EQ(xboard_mode, 1);
   EXPECT_EQ(analyse_mode, 0);
-  EXPECT_EQ(Parse({"-hashsize"}, &out), PARSE_RUN);
-  EXPECT_EQ(out, "hashsize : 18\n");
   EXPECT_EQ(Parse({"-hashsize", "20"}, &out), PARSE_RUN);
   EXPECT_EQ(out, "hashsize : 20\n");
   EXPECT_EQ(hash_size, 20);
-  EXPECT_EQ(Parse({"plain", "-frobnicate", "-maxply", "x"}, &out), PARSE_ERROR);
-  EXPECT_EQ(out, "Unknown parameter : -frobnicate\nInvalid depth : x\n");
+  // Every fault is named, and an unknown word makes it a usage error.
+  EXPECT_EQ(Parse({"plain", "-frobnicate", "-maxply", "x"}, &out), PARSE_USAGE);
+  EXPECT_EQ(out, "Unknown parameter : -frobnicate (quelm -help lists the options)\nInvalid depth : x\n");
   EXPECT_EQ(max_ply, 8) << "a depth without digits is refused";
+}
+
+// The spellings people type: "--name value", "--name=value", "-name=value"
+// mean "-name value"; anything else is refused by name, never ignored.
+TEST(Options, SpellingsOfAnOption) {
+  const struct {
+    std::vector<const char*> args;
+    ParseResult result;
+    const char* message;  // part of what is printed; "" for nothing
+  } cases[] = {
+      {{"--maxtime=0.1"}, PARSE_RUN, ""},
+      {{"--elo=1500"}, PARSE_RUN, ""},
+      {{"-maxply=5"}, PARSE_RUN, ""},
+      {{"--hashsize=20", "7"}, PARSE_RUN, "hashsize : 20"},
+      {{"--threads", "2"}, PARSE_RUN, ""},
+      {{"-h"}, PARSE_HELP, ""},
+      {{"--help"}, PARSE_HELP, ""},
+      {{"--bench=3"}, PARSE_USAGE, "Option -bench takes no value : --bench=3"},
+      {{"--verison"}, PARSE_USAGE, "Unknown parameter : --verison (quelm -help lists the options)"},
+      {{"-anotate", "two.pgn"}, PARSE_USAGE, "Unknown parameter : -anotate"},
+      {{"--elo=15OO"}, PARSE_ERROR, "Invalid playing strength : 15OO"},
+  };
+  for (const auto& c : cases) {
+    std::string out;
+    EXPECT_EQ(Parse(c.args, &out), c.result) << c.args[0];
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.args[0] << ": " << out;
+    if (c.result == PARSE_RUN) {
+      EXPECT_EQ(out.find("Unknown"), std::string::npos) << out;
+    }
+  }
+  Parse({"--maxtime=0.1", "--elo=1500", "-maxply=5", "--threads", "2", "--hashsize=20"});
+  EXPECT_EQ(max_time, 10);
+  EXPECT_TRUE(limit_strength);
+  EXPECT_EQ(strength_elo, 1500);
+  EXPECT_EQ(max_ply, 5);
+  EXPECT_EQ(threads_option, 2);
+  EXPECT_EQ(hash_size, 20);
+  ResetOptions();
+
+  const char* version[] = {"quelm", "-x", "--version", "-help"};
+  const char* help[] = {"quelm", "-help", "--version"};
+  EXPECT_TRUE(AsksForVersion(4, version));
+  EXPECT_FALSE(AsksForVersion(3, help));
 }
 
 TEST(Options, InvalidValuesAreRefused) {
@@ -163,21 +207,21 @@ TEST(Program, EchoHelpAndRefusals) {
   EXPECT_NE(out.find("plain\n-help\n-hashsize\n99\n"), std::string::npos);
   EXPECT_NE(out.find("-perft N"), std::string::npos) << "the help text is shown";
 
-  // The version comes last, before any table is built, whatever follows.
+  // The version is one line, before any table is built, whatever follows.
   out = RunQuelm("--version -hashsize 99", "", &status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(out.substr(out.find("--version")), std::string("--version\n-hashsize\n99\nQuelm ") + QUELM_PROJECT_VERSION + "\n");
+  EXPECT_EQ(out, std::string("Quelm ") + QUELM_PROJECT_VERSION + "\n");
 
   out = RunQuelm("-hashsize 30", "", &status);
   EXPECT_EQ(status, 1);
   EXPECT_NE(out.find("Invalid hash table size"), std::string::npos);
   EXPECT_EQ(out.find("InitHT"), std::string::npos) << "no table is built";
 
-  out = RunQuelm("-bogus", "quit\n", &status);
-  EXPECT_EQ(status, 0);
-  EXPECT_NE(out.find("Unknown parameter : -bogus\n"), std::string::npos);
-  EXPECT_NE(out.find("InitHT [18]\n"), std::string::npos);
-  EXPECT_NE(out.find("Quelm\nVersion 1.068\n"), std::string::npos);
+  // A mistyped flag ends the program at once: no table, no waiting for input.
+  out = RunQuelm("-bogus", "", &status);
+  EXPECT_EQ(status, 2);
+  EXPECT_NE(out.find("Unknown parameter : -bogus (quelm -help lists the options)\n"), std::string::npos);
+  EXPECT_EQ(out.find("InitHT"), std::string::npos);
 }
 
 namespace {
