@@ -1,5 +1,9 @@
 // The engine under the xboard protocol, driven through its standard input.
+#include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -557,6 +561,44 @@ TEST(Xboard, ThinkingOutputAndDepth) {
   EXPECT_EQ(FirstMove(out), "d1d8");
 }
 
+// At a terminal (standard input a TTY) Ctrl-C ends the program.
+TEST(Xboard, InterruptSignalEndsATerminalSession) {
+  int terminal = -1;
+  pid_t pid = forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(QUELM_EXE, QUELM_EXE, (char*)nullptr);
+    _exit(127);
+  }
+  // Waits for the greeting, read from the terminal's other side.
+  std::string seen;
+  for (int waited = 0; seen.find("Version") == std::string::npos && waited < 200; waited++) {
+    pollfd p = {terminal, POLLIN, 0};
+    if (poll(&p, 1, 100) > 0) {
+      char buf[512];
+      ssize_t n = read(terminal, buf, sizeof buf);
+      if (n <= 0) break;
+      seen.append(buf, (size_t)n);
+    }
+  }
+  ASSERT_NE(seen.find("Version"), std::string::npos) << seen;
+  kill(pid, SIGINT);
+  int status = 0;
+  pid_t done = 0;
+  for (int waited = 0; done == 0 && waited < 200; waited++) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) usleep(50000);
+  }
+  if (done == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(terminal);
+  EXPECT_EQ(done, pid) << "still running after Ctrl-C";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+}
+
+// Under a GUI (input from a pipe) SIGINT is ignored.
 TEST(Xboard, InterruptSignalIsIgnored) {
   EnginePipe engine;
   engine.Send("new");
