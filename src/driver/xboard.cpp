@@ -206,20 +206,21 @@ void SendFeatures() {
 }
 
 // "option NAME=VALUE", the GUI's setting of an option announced with the
-// features ("option NAME" presses a button); other names are ignored like any
-// unknown command.
-void SetOption(const char* text) {
+// features ("option NAME" presses a button). False for a name the engine
+// does not offer, or a value missing; a value out of range is answered here.
+bool SetOption(const char* text) {
   const char* eq = std::strchr(text, '=');
   std::string name = eq ? std::string(text, eq - text) : std::string(text);
   const ProtocolOption* o = FindProtocolOption(name, FOR_XBOARD);
-  if (!o || (!eq && o->kind != OPTION_BUTTON)) return;
+  if (!o || (!eq && o->kind != OPTION_BUTTON)) return false;
   std::string value = eq ? eq + 1 : "";
   std::vector<std::string> notes;
   if (!SetProtocolOption(*o, value, &notes)) {
     std::cout << XboardBadValue(*o, value) << std::endl;
-    return;
+    return true;
   }
   for (const std::string& n : notes) std::cout << n << std::endl;
+  return true;
 }
 
 // "cores N": the GUI's limit on the processors the engine may use; the
@@ -297,26 +298,31 @@ int ReadClockTime(const char* text) {
   return *p == '-' ? 0 : ReadNumber(text);
 }
 
-void ParseLevel(const char* text) {
+bool ParseLevel(const char* text) {
   // Base times beyond this (over 100 days) are clipped so clocks stay in range.
   constexpr double MAX_BASE = 10000000;
   bool colon_form = std::strchr(text, ':') != nullptr;
   double moves, minutes, seconds = 0, increment;
   const char* p = NextNumber(text, &moves);
-  if (!p) return;
-  level_moves = moves > MAX_NUMBER ? MAX_NUMBER : (int)moves;
+  if (!p) return false;
+  const char* after_moves = p;
   p = NextNumber(p, &minutes);
-  if (!p) return;
+  if (!p) return false;
+  // Nothing but blanks may stand before the numbers: "level abc 5 0" is no level.
+  for (const char* c = text; c < after_moves; c++)
+    if (!(*c == ' ' || *c == '\t' || (*c >= '0' && *c <= '9'))) return false;
+  level_moves = moves > MAX_NUMBER ? MAX_NUMBER : (int)moves;
   if (colon_form) {
     const char* q = NextNumber(p, &seconds);
     p = q;
   }
   double base = minutes * 60 + seconds;
   level_base = (int)std::lround(base > MAX_BASE ? MAX_BASE : base);
-  if (!p) return;
+  if (!p) return true;
   p = NextNumber(p, &increment);
-  if (!p) return;
+  if (!p) return true;
   level_increment = increment > MAX_BASE ? MAX_BASE : increment;
+  return true;
 }
 
 TimeBudget SetupTime() {
@@ -406,57 +412,115 @@ void ShowHint() {
   if (m) std::cout << "Hint: " << CoordinateText(m) << std::endl;
 }
 
+namespace {
+
+// The protocol's answers to a line it cannot use; the state stays as it was.
+void UnknownCommand(const std::string& word) { std::cout << "Error (unknown command): " << word << std::endl; }
+void BadArgument(const char* line) { std::cout << "Error (bad argument): " << line << std::endl; }
+
+// The argument as a whole number in low..high, blanks around it allowed.
+bool NumberArgument(const char* text, long long low, long long high, long long* n) {
+  std::string t = text;
+  t.erase(0, t.find_first_not_of(" \t"));
+  t.erase(t.find_last_not_of(" \t") + 1);
+  return ParseNumber(t, n) && *n >= low && *n <= high;
+}
+
+// Commands a GUI sends that need no answer and change nothing here.
+bool QuietlyAccepted(const std::string& word) {
+  static const char* const words[] = {"xboard", "accepted", "rejected", "result", "name", "computer",
+                                      "random", "ics",      "rating",   "variant", "."};
+  for (const char* w : words)
+    if (word == w) return true;
+  return false;
+}
+
+bool KnownCommand(const std::string& word, bool v2) {
+  static const char* const words[] = {"level", "new",   "hash", "cores", "draw",   "books",   "time", "otim",
+                                      "sd",    "st",    "post", "nopost", "force", "white",   "black", "hard",
+                                      "easy",  "go",    "hint", "edit",  "undo",   "remove",  "print", "analyze",
+                                      "exit",  "help",  "protover"};
+  static const char* const v2_words[] = {"memory", "ping", "setboard", "option"};
+  for (const char* w : words)
+    if (word == w) return true;
+  if (v2)
+    for (const char* w : v2_words)
+      if (word == w) return true;
+  return false;
+}
+
+void PrintCommandHelp() {
+  static const char* const lines[] = {
+      "Commands (xboard protocol; moves in coordinates, e2e4, e7e8q):",
+      "  new, force, go, white, black, hint, undo, remove, edit, setboard FEN (protocol 2)",
+      "  level MOVES MINUTES[:SECONDS] INCREMENT, time T, otim T (hundredths), st SECONDS, sd PLIES",
+      "  analyze, exit, post, nopost, hard, easy, draw, books on, books off, print",
+      "  protover N, ping N, option NAME=VALUE, memory MB, cores N, hash MB, ?, ., quit",
+  };
+  for (const char* l : lines) std::cout << l << std::endl;
+}
+
+}  // namespace
+
 void ExecuteCommand(const char* line) {
   bool v2 = protocol_version >= 2;
   if (CoordinateMoveLength(line) > 0) {
     UserMove(line);
-  } else if (Prefix(line, "level")) {
-    ParseLevel(line[5] ? line + 6 : line + 5);
+    return;
+  }
+  // The command word, and the text after it.
+  const char* blank = std::strchr(line, ' ');
+  std::string word = blank ? std::string(line, blank - line) : std::string(line);
+  const char* rest = blank ? blank + 1 : line + std::strlen(line);
+  long long n = 0;
+  if (word == "level") {
+    if (!ParseLevel(rest)) return BadArgument(line);
     white_clock = black_clock = level_base * 100;
     level_given = true;
-  } else if (Equal(line, "new")) {
+  } else if (word == "new") {
     NewGame();
-  } else if (Prefix(line, "hash")) {
-    SetHashMemory(ReadNumber(line + 4));
-  } else if (Prefix(line, "cores")) {
-    SetCores(line + 5);
-  } else if (v2 && Prefix(line, "memory")) {
-    // The GUI's share of memory for the engine: its tables are sized to it.
-    SetHashMemory(ReadNumber(line + 6));
-  } else if (Prefix(line, "draw")) {
+  } else if (word == "hash" || (v2 && word == "memory")) {
+    // "memory" is the GUI's share of memory for the engine: its tables are sized to it.
+    if (!NumberArgument(rest, 0, MAX_NUMBER, &n)) return BadArgument(line);
+    SetHashMemory((long)n);
+  } else if (word == "cores") {
+    SetCores(rest);
+  } else if (word == "draw") {
     AnswerDraw();
-  } else if (Equal(line, "books on")) {
-    use_books = 1;
-  } else if (Equal(line, "books off")) {
-    use_books = 0;
-  } else if (Prefix(line, "time")) {
-    white_clock = black_clock = ReadClockTime(line + 4);
-  } else if (Prefix(line, "sd")) {
-    int n = ReadNumber(line + 2);
-    std::cout << "search depth mode sd = " << n << std::endl;
-    sd_depth = n > MAX_DEPTH ? MAX_DEPTH : n;
-  } else if (Prefix(line, "st")) {
-    int n = ReadNumber(line + 2);
-    std::cout << "search time mode st = " << n << std::endl;
+  } else if (word == "books") {
+    if (Equal(rest, "on")) use_books = 1;
+    else if (Equal(rest, "off")) use_books = 0;
+    else return BadArgument(line);
+  } else if (word == "time" || word == "otim") {
+    if (!NumberArgument(rest, -MAX_NUMBER, MAX_NUMBER, &n)) return BadArgument(line);
+    // A clock below zero (the GUI lets it run on past the flag) has no time left.
+    int clock = n < 0 ? 0 : (int)n;
+    if (word == "time") white_clock = black_clock = clock;
+    else (engine_side ? black_clock : white_clock) = clock;
+  } else if (word == "sd") {
+    if (!NumberArgument(rest, 0, 999999999999999LL, &n)) return BadArgument(line);
+    std::cout << "search depth mode sd = " << (n > MAX_NUMBER ? MAX_NUMBER : n) << std::endl;
+    sd_depth = n > MAX_DEPTH ? MAX_DEPTH : (int)n;
+  } else if (word == "st") {
+    if (!NumberArgument(rest, 0, 999999999999999LL, &n)) return BadArgument(line);
+    std::cout << "search time mode st = " << (n > MAX_NUMBER ? MAX_NUMBER : n) << std::endl;
     // Seconds on the wire, hundredths in the search.
-    st_hundredths = n > MAX_NUMBER / 100 ? MAX_NUMBER : n * 100;
-  } else if (Prefix(line, "otim")) {
-    (engine_side ? black_clock : white_clock) = ReadClockTime(line + 4);
-  } else if (Equal(line, "post")) {
+    st_hundredths = n > MAX_NUMBER / 100 ? MAX_NUMBER : (int)n * 100;
+  } else if (word == "post" && !*rest) {
     post_mode = 1;
-  } else if (Equal(line, "nopost")) {
+  } else if (word == "nopost" && !*rest) {
     post_mode = 0;
-  } else if (Equal(line, "force")) {
+  } else if (word == "force" && !*rest) {
     force_mode = 1;
-  } else if (Equal(line, "white")) {
+  } else if (word == "white" && !*rest) {
     SetEngineSide(1);
-  } else if (Equal(line, "black")) {
+  } else if (word == "black" && !*rest) {
     SetEngineSide(0);
-  } else if (Equal(line, "hard")) {
+  } else if (word == "hard" && !*rest) {
     ponder_enabled = 1;
-  } else if (Equal(line, "easy")) {
+  } else if (word == "easy" && !*rest) {
     ponder_enabled = 0;
-  } else if (Equal(line, "go")) {
+  } else if (word == "go" && !*rest) {
     force_mode = 0;
     if (v2) {
       // The engine takes the side to move, whatever it played before.
@@ -465,44 +529,51 @@ void ExecuteCommand(const char* line) {
     } else if (game_wtm == engine_side) {
       ReplyMove();
     }
-  } else if (Equal(line, "hint")) {
+  } else if (word == "hint" && !*rest) {
     force_mode = 0;
     ShowHint();
-  } else if (Equal(line, "edit")) {
+  } else if (word == "edit" && !*rest) {
     EditMode();
     position_edited = 1;
     ForgetLastSearch();
     if (analyze_mode) AnalysisSearch();
-  } else if (Equal(line, "undo")) {
+  } else if (word == "undo" && !*rest) {
     if (GameLength() > 0) {
       TakeBack();
       game_wtm = 1 - game_wtm;
       if (analyze_mode) AnalysisSearch();
     }
-  } else if (Equal(line, "remove")) {
+  } else if (word == "remove" && !*rest) {
     if (GameLength() >= 2) {
       TakeBack();
       TakeBack();
       if (analyze_mode) AnalysisSearch();
     }
-  } else if (Equal(line, "print")) {
+  } else if (word == "print" && !*rest) {
     PrintBoard();
-  } else if (Equal(line, "analyze")) {
+  } else if (word == "analyze" && !*rest) {
     analyze_mode = 1;
     AnalysisSearch();
-  } else if (Equal(line, "exit")) {
+  } else if (word == "exit" && !*rest) {
     analyze_mode = 0;
-  } else if (Prefix(line, "protover")) {
-    int n = ReadNumber(line + 8);
-    protocol_version = n >= 2 ? n : 1;
+  } else if (word == "help") {
+    PrintCommandHelp();
+  } else if (word == "protover") {
+    if (!NumberArgument(rest, 0, MAX_NUMBER, &n)) return BadArgument(line);
+    protocol_version = n >= 2 ? (int)n : 1;
     if (protocol_version >= 2) SendFeatures();
-  } else if (v2 && Prefix(line, "ping")) {
+  } else if (v2 && word == "ping") {
     std::cout << "pong" << (line + 4) << std::endl;
-  } else if (v2 && Prefix(line, "setboard ")) {
-    SetBoard(line + 9);
-  } else if (v2 && Prefix(line, "option ")) {
-    SetOption(line + 7);
+  } else if (v2 && word == "setboard" && blank) {
+    SetBoard(rest);
+  } else if (v2 && word == "option" && blank) {
+    if (!SetOption(rest)) BadArgument(line);
+  } else if (QuietlyAccepted(word)) {
+    // Said for the GUI's own sake ("result", "name", "computer", ...).
+  } else if (KnownCommand(word, v2)) {
+    BadArgument(line);  // a command of ours with an argument it cannot use
+  } else if (!word.empty()) {
+    UnknownCommand(word);
   }
-  // Anything else ("accepted", "result", "name", "computer", ...) is ignored.
 }
 

@@ -38,8 +38,9 @@ SearchLimits MoveLimits();
 void SendMove(Move m);
 void AnswerDraw();
 // The text after "level": moves per control (0 = the whole game), base
-// minutes (or minutes:seconds), increment seconds.
-void ParseLevel(const char* text);
+// minutes (or minutes:seconds), increment seconds. False, and nothing
+// changed, without the moves and the base.
+bool ParseLevel(const char* text);
 // The number formed by the first run of digits in the text; 0 without digits.
 int ReadNumber(const char* text);
 // A clock of "time" or "otim" in hundredths: ReadNumber, but 0 for a

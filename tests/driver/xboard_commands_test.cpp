@@ -59,8 +59,9 @@ TEST(ParseLevel, FormsOfTheTimeControl) {
       {"0 0:05 0.05", 5, 0.05},
       {"0 0.5 2", 30, 2},          // fractional minutes
       {"40 25", 1500, 7},          // no increment: the old one stays
-      {"40", 99, 7},               // no base either
+      {"40", 99, 7},               // no base either: refused
       {"", 99, 7},
+      {"x 5 0", 99, 7},
       {"0 2:30", 150, 7},
       {"0 99999999999 0", 10000000, 0},  // clipped: clocks stay in range
   };
@@ -538,6 +539,62 @@ TEST(Interpreter, OptionsOfEveryKind) {
   use_books = 1;
   protocol_version = 1;
   classic_search = 0;
+}
+
+// A line the interpreter cannot use is answered as the protocol has it, and
+// changes nothing: no clock, limit or mode moves.
+TEST(Interpreter, BadInputIsAnsweredAndChangesNothing) {
+  NewGame();
+  protocol_version = 2;
+  Execute("level 40 5 0");
+  Execute("sd 6");
+  Execute("st 3");
+  const struct {
+    const char* line;
+    const char* answer;
+  } cases[] = {
+      {"foo", "Error (unknown command): foo\n"},
+      {"usermove e2e4", "Error (unknown command): usermove\n"},  // no usermove=1 was asked for
+      {"st abc", "Error (bad argument): st abc\n"},
+      {"st", "Error (bad argument): st\n"},
+      {"sd x", "Error (bad argument): sd x\n"},
+      {"sd -2", "Error (bad argument): sd -2\n"},
+      {"level nonsense", "Error (bad argument): level nonsense\n"},
+      {"level 40", "Error (bad argument): level 40\n"},
+      {"time abc", "Error (bad argument): time abc\n"},
+      {"otim 12x", "Error (bad argument): otim 12x\n"},
+      {"option Foo=1", "Error (bad argument): option Foo=1\n"},
+      {"option MultiPV", "Error (bad argument): option MultiPV\n"},
+      {"books maybe", "Error (bad argument): books maybe\n"},
+      {"post now", "Error (bad argument): post now\n"},
+      {"memory lots", "Error (bad argument): memory lots\n"},
+      {"protover two", "Error (bad argument): protover two\n"},
+      // What GUIs say for their own sake needs no answer.
+      {"accepted setboard", ""},
+      {"result 1-0 {White mates}", ""},
+      {"computer", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Execute(c.line), c.answer) << c.line;
+    EXPECT_EQ(level_base, 300) << c.line;
+    EXPECT_EQ(white_clock, 30000) << c.line;
+    EXPECT_EQ(black_clock, 30000) << c.line;
+    EXPECT_EQ(sd_depth, 6) << c.line;
+    EXPECT_EQ(st_hundredths, 300) << c.line;
+    EXPECT_EQ(multi_pv_option, 1) << c.line;
+    EXPECT_EQ(use_books, 1) << c.line;
+    EXPECT_EQ(post_mode, 1) << c.line;
+  }
+  // Under protocol 1 the protocol-2 commands are unknown.
+  protocol_version = 1;
+  EXPECT_EQ(Execute("ping 3"), "Error (unknown command): ping\n");
+  // At the console, "help" lists the commands.
+  EXPECT_NE(Execute("help").find("level MOVES MINUTES"), std::string::npos);
+  level_given = false;
+  level_moves = level_base = 0;
+  level_increment = 0;
+  st_hundredths = 0;
 }
 
 TEST(Interpreter, ThinkingOutputShowsOneLinePerVariation) {
