@@ -1,6 +1,8 @@
 // The settings table both protocols share: values checked by kind.
 #include "driver/protocol_options.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,5 +61,25 @@ TEST(ProtocolOptions, EachKindIsAnnouncedInBothForms) {
     ASSERT_NE(o, nullptr) << c.name;
     EXPECT_EQ(UciOptionLine(*o), c.uci);
     EXPECT_EQ(XboardFeatureLine(*o), c.xboard);
+  }
+}
+
+// The help text names every option the engine offers, in the section of each
+// protocol that offers it.
+TEST(ProtocolOptions, TheHelpTextNamesEveryOption) {
+  std::ifstream in(std::string(QUELM_SOURCE_DIR) + "/quelm.hlp");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  size_t uci = text.find("UCI options");
+  size_t xboard = text.find("xboard commands:");
+  ASSERT_NE(uci, std::string::npos);
+  ASSERT_NE(xboard, std::string::npos);
+  std::string uci_part = text.substr(uci, xboard - uci);
+  std::string xboard_part = text.substr(xboard, text.find("\n\n", xboard) - xboard);
+  // Names may break across lines in the running text.
+  for (char& c : xboard_part)
+    if (c == '\n') c = ' ';
+  for (const ProtocolOption& o : ProtocolOptions()) {
+    if (o.protocols & FOR_UCI) EXPECT_NE(uci_part.find(o.name), std::string::npos) << o.name;
+    if (o.protocols & FOR_XBOARD) EXPECT_NE(xboard_part.find(o.name), std::string::npos) << o.name;
   }
 }
