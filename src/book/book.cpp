@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <iostream>
 #include <utility>
@@ -49,7 +51,7 @@ void OpenBook(const char* book_name, const char* index_name, std::vector<std::st
   CloseBook();
   FILE* index_file = std::fopen(index_name, "rb");
   if (!index_file) {
-    messages->push_back("Cannot open index file");
+    messages->push_back(std::string("Cannot open index file ") + index_name + " (" + std::strerror(errno) + ")");
     return;
   }
   std::vector<unsigned char> bytes(INDEX_FILE_BYTES);
@@ -63,8 +65,9 @@ void OpenBook(const char* book_name, const char* index_name, std::vector<std::st
   book_file = std::fopen(book_name, "rb");
   struct stat st;
   if (!book_file || fstat(fileno(book_file), &st) != 0) {
+    std::string why = std::strerror(errno);
     CloseBook();
-    messages->push_back("Cannot open index book ");
+    messages->push_back(std::string("Cannot open index book ") + book_name + " (" + why + ")");
     return;
   }
   book_bytes = st.st_size;

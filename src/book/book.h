@@ -7,7 +7,8 @@
 #include "book/book_format.h"
 
 // Reads the index file and opens the book file for the probes. Prints "Cannot
-// open index file", "Index file size isn't right" or "Cannot open index book "
+// open index file" or "Cannot open index book " with the path and the reason,
+// or "Index file size isn't right"
 // and leaves play without a book when one of them fails.
 void OpenBook(const char* book_name, const char* index_name, std::vector<std::string>* messages);
 // Loads the cluster of the key: as many records as the book file really

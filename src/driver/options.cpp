@@ -1,8 +1,10 @@
 #include "driver/options.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -325,6 +327,13 @@ std::string BookFile(const char* name) {
 }
 
 void OpenBooks(std::vector<std::string>* messages) {
+  // A folder that is not there says so first: the files' messages alone
+  // would not tell why none of them opens.
+  struct stat st;
+  if (!book_dir.empty() && stat(book_dir.c_str(), &st) != 0)
+    messages->push_back("Book folder " + book_dir + " : " + std::strerror(errno));
+  else if (!book_dir.empty() && !S_ISDIR(st.st_mode))
+    messages->push_back("Book folder " + book_dir + " : not a folder");
   OpenBook(BookFile("book.bin").c_str(), BookFile("index.dat").c_str(), messages);
   OpenLearning(BookFile("learn.txt").c_str(), BookFile("learn.bin").c_str(), messages);
 }

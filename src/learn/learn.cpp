@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -55,7 +57,7 @@ void OpenLearning(const char* text_name, const char* tree_name, std::vector<std:
     messages->push_back(std::string("(Re)building ") + tree_name + " from " + text_name);
     std::ifstream in(text_name, std::ios::binary);
     if (!in) {
-      messages->push_back(std::string("Cannot open ") + text_name + " ! ");
+      messages->push_back(std::string("Cannot open ") + text_name + " ! (" + std::strerror(errno) + ")");
       return;
     }
     // Whole lines of any length, each with its line end when it had one.

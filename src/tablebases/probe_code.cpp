@@ -221,7 +221,10 @@ int InitProbeCode(const char* directories, std::vector<std::string>* messages) {
     if (folder.empty()) continue;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
-      messages->push_back("Tablebase folder not found : " + folder);
+      // "not found" would hide a folder that is there but cannot be read.
+      int error = errno;
+      messages->push_back((error == ENOENT ? "Tablebase folder not found : " : "Tablebase folder cannot be read : ") +
+                          folder + " (" + std::strerror(error) + ")");
       continue;
     }
     int n = 0;

@@ -543,6 +543,10 @@ TEST(UciProtocol, BookDirNamesTheFolderOfTheBooks) {
   EXPECT_FALSE(ReadFileBytes(dir / "learn.bin").empty());
   EXPECT_TRUE(Has(out, "option name BookDir type string default " + dir.Path())) << out;
 
+  // A folder that is not there is named with the reason.
+  out = Uci("setoption name BookDir value /no/such/folder\nisready\n");
+  EXPECT_TRUE(Has(out, "info string Book folder /no/such/folder : No such file or directory")) << out;
+
   // The command line gives the starting value.
   int status = -1;
   out = RunQuelm("-bookdir " + dir.Path(), "uci\nposition startpos\ngo movetime 200\n", &status);
