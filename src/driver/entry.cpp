@@ -53,7 +53,8 @@ int QuelmMain(int argc, const char* const* argv) {
     return status;
   }
   if (perft_depth || eval_mode || bench_mode) {
-    InitHT(hash_size);
+    // The bench keeps the table its signatures were counted with.
+    InitHT(bench_mode && !hash_size_given ? BENCH_HASH_BITS : hash_size);
     InitTables();
     if (perft_depth) return RunPerft();
     if (eval_mode) return RunEval();

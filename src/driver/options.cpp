@@ -30,6 +30,7 @@ int max_ply;
 std::string out_file;
 std::string tag;
 int hash_size;
+int hash_size_given;
 std::string pgn_source;
 std::string temp_file;
 int build_book;
@@ -55,7 +56,8 @@ void ResetOptions() {
   max_ply = 8;
   out_file.clear();
   tag = "unknown configuration";
-  hash_size = 18;
+  hash_size = DEFAULT_HASH_BITS;
+  hash_size_given = 0;
   pgn_source.clear();
   temp_file = "temp.dat";
   build_book = 0;
@@ -212,6 +214,7 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       case OPT_HASHSIZE:
         if (value) hash_size = (int)ReadInteger(value);
+        hash_size_given = 1;
         std::cout << "hashsize : " << hash_size << std::endl;
         if (hash_size < 17 || hash_size > 25) {
           std::cout << "Invalid hash table size : " << hash_size << " (valid 17..25)" << std::endl;

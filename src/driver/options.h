@@ -12,6 +12,12 @@ extern int max_ply;
 extern std::string out_file;
 extern std::string tag;
 extern int hash_size;
+extern int hash_size_given;  // -hashsize was on the command line
+// The table a GUI gets unless it asks for another: 2^22 entries, 64 MB, what
+// analysis in a GUI fills in seconds at a smaller size. The bench keeps the
+// 4 MB (2^18) its signatures were counted with.
+constexpr int DEFAULT_HASH_BITS = 22;
+constexpr int BENCH_HASH_BITS = 18;
 extern std::string pgn_source;
 extern std::string temp_file;
 extern int build_book;

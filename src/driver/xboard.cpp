@@ -483,6 +483,9 @@ void ExecuteCommand(const char* line) {
     // "memory" is the GUI's share of memory for the engine: its tables are sized to it.
     if (!NumberArgument(rest, 0, MAX_NUMBER, &n)) return BadArgument(line);
     SetHashMemory((long)n);
+    // The GUI's option dialog shows the size in force, not the one announced.
+    if (v2)
+      if (const ProtocolOption* o = FindProtocolOption("Hash", FOR_XBOARD)) std::cout << XboardFeatureLine(*o) << std::endl;
   } else if (word == "cores") {
     SetCores(rest);
   } else if (word == "draw") {
