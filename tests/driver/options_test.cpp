@@ -37,7 +37,8 @@ TEST(Options, Defaults) {
   EXPECT_EQ(max_time, 26000);
   EXPECT_EQ(max_ply, 8);
   EXPECT_EQ(tag, "unknown configuration");
-  EXPECT_EQ(hash_size, 18);
+  EXPECT_EQ(hash_size, DEFAULT_HASH_BITS);
+  EXPECT_EQ(hash_size_given, 0);
   EXPECT_EQ(temp_file, "temp.dat");
   EXPECT_EQ(max_book_moves, 12);
   EXPECT_EQ(epd_mode, 0);

@@ -184,7 +184,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
   std::vector<std::string> expected = {
       "id name Quelm 1.068",
       "id author the Quelm developers",
-      "option name Hash type spin default 4 min 2 max 512",
+      "option name Hash type spin default 64 min 2 max 512",
       "option name Threads type spin default 1 min 1 max 64",
       "option name Ponder type check default false",
       "option name OwnBook type check default true",

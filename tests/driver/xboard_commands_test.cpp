@@ -531,8 +531,9 @@ TEST(Interpreter, OptionsOfEveryKind) {
   EXPECT_EQ(HashFullPermille(), 0);
   EXPECT_EQ(CountPawnEntries(), 0);
 
-  // "memory" shares the GUI's megabytes between the two tables.
-  Execute("memory 64");
+  // "memory" shares the GUI's megabytes between the two tables, and the
+  // GUI's dialog is told the size in force.
+  EXPECT_NE(Execute("memory 64").find("feature option=\"Hash -spin 32 2 512\""), std::string::npos);
   EXPECT_EQ(HashTableBits(), 21);
   CaptureOutput([] { InitHT(17); });
   multi_pv_option = 1;
