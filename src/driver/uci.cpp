@@ -534,6 +534,10 @@ void GoCommandRun(const std::string& line) {
   limits.mate = go.mate;
   limits.moves = LegalSearchMoves(go.searchmoves, wtm);
   limits.lines = multi_pv_option;
+  // A game move under the clock alone: what a weaker level paces itself by.
+  if (own >= 0 && go.movetime < 0 && go.depth == 0 && go.nodes == 0 && go.mate == 0 && !search.infinite &&
+      !search.pondering)
+    limits.game_time_ms = search.budget_ms;
   // Analysis looks at the position itself, not at the book, and searches
   // even a single legal move. A fixed depth, node count or mate goal asks for
   // a search too: only a game move (under a clock or a move time) may come

@@ -376,6 +376,10 @@ SearchLimits MoveLimits() {
 
 bool ReplyMove() {
   SearchLimits limits = MoveLimits();
+  // A game move under the clock alone (no st, no sd): what a weaker level
+  // paces itself by.
+  if (limits.time.fits_clock && st_hundredths == 0 && sd_depth == 0)
+    limits.game_time_ms = (int64_t)limits.time.hundredths * 10;
   if (!SearchablePosition(game_wtm)) return false;
   thinking = 1;
   Move m = RunThink(limits);

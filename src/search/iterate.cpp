@@ -203,6 +203,31 @@ static Move PonderMove(const RootMove& r, int wtm) {
   return r.move ? FirstLegalReply(r.move, wtm) : 0;
 }
 
+void ShowChosenLine(Move move, int score) {
+  for (int k = 0; k < root_info.n_moves; k++)
+    if (root_info.moves[k].move == move) {
+      MoveToFront(k);
+      RootMove& r = root_info.moves[0];
+      r.score = score;
+      // A line cut off before the move itself still names it.
+      if (r.pv_length < 1 || r.pv[0] != move) {
+        r.pv[0] = move;
+        r.pv_length = 1;
+      }
+      root_score = score;
+      best_move = move;
+      // Shown at the depth of the iteration the line comes from.
+      int shown = output_lines, current = iteration;
+      output_lines = 1;
+      if (completed_iteration > 0) iteration = completed_iteration;
+      PrintIteration();
+      if (iteration_hook) iteration_hook();
+      output_lines = shown;
+      iteration = current;
+      return;
+    }
+}
+
 int FinishedLines(FinishedLine* out, int max) {
   int n = std::min(max, n_finished_lines);
   for (int i = 0; i < n; i++) out[i] = finished_lines[i];

@@ -49,6 +49,11 @@ struct FinishedLine {
 // The lines the last search finished with its deepest finished iteration,
 // best first, at most max of them; 0 when no iteration finished.
 int FinishedLines(FinishedLine* out, int max);
+// Shows a finished line as the search's last word, when the move played is
+// not the best one (a weaker level's choice): the line goes to the front of
+// the root list and its iteration line is printed once more, so that the
+// last line a GUI shows is the move played.
+void ShowChosenLine(Move move, int score);
 
 // Writes the position to the verbose analysis report, when there is one.
 void ReportPosition();

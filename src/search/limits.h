@@ -40,4 +40,8 @@ struct SearchLimits {
   // The lines the thinking output shows, 0 for all it finds: a weaker level
   // finds more lines than the GUI asked for, to choose among them.
   int shown_lines = 0;
+  // A game move under a clock: what full strength would spend on it, in
+  // milliseconds, which a weaker level spends in part; 0 for every other
+  // search (a fixed depth, node count or time, analysis, pondering).
+  int64_t game_time_ms = 0;
 };

@@ -1,8 +1,10 @@
 #include "search/search.h"
 
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 #include "board/tables.h"
 #include "core/clock.h"
@@ -47,6 +49,15 @@ void StartSearchClock(int hundredths, int64_t nodes) {
 }
 
 void SetPollHook(void (*hook)()) { poll_hook = hook; }
+
+void IdleUntil(int64_t clock) {
+  // A stop, the driver's deadline or the end of input lowers it.
+  time_budget = 1;
+  while (time_budget >= 1 && ReadClock() < clock) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (poll_hook) poll_hook();
+  }
+}
 
 bool TimeUp() {
   if ((stats.nodes + stats.qnodes) % 2048 == 2047) {

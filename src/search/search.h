@@ -48,6 +48,11 @@ bool TimeUp();
 // poll may lower time_budget below 1 to stop the search.
 void SetPollHook(void (*hook)());
 
+// Waits, reading input through the poll as a search does, until the search
+// clock (ReadClock, hundredths) reaches `clock` or a stop comes: a weaker
+// level that has its move spends the rest of its thinking time here.
+void IdleUntil(int64_t clock);
+
 int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok);
 int Quiesce(int alpha, int beta, int ply, int depth, int wtm);
 

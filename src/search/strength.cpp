@@ -74,6 +74,16 @@ int ChooseLine(const int* scores, int n, int noise, MixRandom* random) {
   return chosen;
 }
 
+int64_t ThinkingTimeMs(int64_t full_ms, bool easy, MixRandom* random) {
+  if (full_ms <= 0) return 0;
+  // Percent of the full budget: about half of it, a fifth for an easy move,
+  // each time within a quarter either way.
+  const int64_t share = easy ? 20 : 50;
+  const int64_t spread = (int64_t)(random->Next() % 51) - 25;  // -25..25 percent of the share
+  int64_t t = full_ms * share * (100 + spread) / 10000;
+  return std::min(std::max(t, (int64_t)0), full_ms);
+}
+
 MixRandom& StrengthRandom() {
   static MixRandom random;
   return random;

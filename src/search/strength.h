@@ -37,5 +37,13 @@ StrengthPlan PlanForElo(int elo);
 // not, and a mate for the side to move is never passed over.
 int ChooseLine(const int* scores, int n, int noise, MixRandom* random);
 
+// How long a weaker level takes over a game move, in milliseconds, when full
+// strength would spend `full_ms` on it: a share of that, less when the move
+// is easy (its line stands far above the next best, or it is the only move),
+// varied a little from move to move, never more than full_ms. The level's
+// strength stays with its node budget and noise; the time only makes its
+// pace a person's.
+int64_t ThinkingTimeMs(int64_t full_ms, bool easy, MixRandom* random);
+
 // The choices of all levels; tests fix the start.
 MixRandom& StrengthRandom();
