@@ -3,7 +3,9 @@
 
 #include <cctype>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "board/move_text.h"
 #include "core/clock.h"
@@ -75,20 +77,30 @@ TEST_F(WeakerLevel, SearchesLessAndVaries) {
   }
   EXPECT_GE(moves.size(), 2u);
 
-  // The thinking output shows the one line asked for, not the lines it chose from.
+  // The thinking output shows the one line asked for, not the lines it chose
+  // from, and its last line is the move played (shown again at its depth when
+  // the level chose another than the best).
   iteration_output = ITERATION_STANDARD;
-  ::SetUp(MIDDLEGAME);
-  Move ponder = 0;
-  std::string out = CaptureOutput([&] { GameMove(pos.wtm, GameLimits(), &ponder); });
-  std::set<std::string> depths;
-  int lines = 0;
-  for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1) {
-    if (!std::isdigit((unsigned char)out[at])) continue;
-    depths.insert(out.substr(at, out.find(' ', at) - at));
-    lines++;
+  std::set<std::string> differed;
+  for (int start = 1; start <= 12; start++) {
+    StrengthRandom().Start(start);
+    ::SetUp(MIDDLEGAME);
+    Move ponder = 0, played = 0;
+    std::string out = CaptureOutput([&] { played = GameMove(pos.wtm, GameLimits(), &ponder); });
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < out.size(); at = out.find('\n', at) + 1)
+      if (std::isdigit((unsigned char)out[at])) lines.push_back(out.substr(at, out.find('\n', at) - at));
+    ASSERT_FALSE(lines.empty()) << out;
+    std::set<std::string> depths;
+    for (const std::string& l : lines) depths.insert(l.substr(0, l.find(' ')));
+    EXPECT_GE(depths.size() + 1, lines.size()) << out;
+    std::istringstream last(lines.back());
+    std::string depth, score, time, nodes, first;
+    last >> depth >> score >> time >> nodes >> first;
+    EXPECT_EQ(first, CoordinateText(played)) << out;
+    if (depths.size() < lines.size()) differed.insert(first);
   }
-  EXPECT_GT(lines, 0) << out;
-  EXPECT_EQ((size_t)lines, depths.size()) << out;
+  EXPECT_FALSE(differed.empty()) << "the lowest level sometimes plays a move that is not its best";
   iteration_output = ITERATION_SILENT;
 
   SearchLimits analysis = GameLimits();
@@ -103,6 +115,33 @@ TEST_F(WeakerLevel, SearchesLessAndVaries) {
   full.depth = 7;
   Play(MIDDLEGAME, full, &nodes);
   EXPECT_GT(nodes, 4 * budget);
+}
+
+// A game move under a clock takes a weaker level a share of the time full
+// strength would spend: it does not answer at once.
+TEST_F(WeakerLevel, TakesTimeOverAGameMove) {
+  limit_strength = true;
+  strength_elo = STRENGTH_ELO_MIN;
+  SearchLimits game = GameLimits();
+  game.game_time_ms = 600;
+  StrengthRandom().Start(3);
+  const int64_t start = ReadClock();
+  Move m = Play(MIDDLEGAME, game);
+  // At least the share of a plain move, less its spread: 600 ms * 20% * 75%.
+  EXPECT_GE(ReadClock() - start, 9) << "hundredths";
+  EXPECT_TRUE(IsLegalMove(m, pos.wtm));
+
+  MixRandom random;
+  random.Start(1);
+  for (int i = 0; i < 200; i++) {
+    int64_t hard = ThinkingTimeMs(1000, false, &random), easy = ThinkingTimeMs(1000, true, &random);
+    EXPECT_GE(hard, 375);
+    EXPECT_LE(hard, 625);
+    EXPECT_GE(easy, 150);
+    EXPECT_LE(easy, 250);
+  }
+  EXPECT_EQ(ThinkingTimeMs(0, false, &random), 0);
+  EXPECT_LE(ThinkingTimeMs(3, false, &random), 3);
 }
 
 // However weak, a level takes a mate in one and does not walk into one.
