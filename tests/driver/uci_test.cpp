@@ -689,7 +689,9 @@ TEST(UciAnalysis, OneLineSearchesAsBefore) {
       {"position fen 8/5pk1/6p1/3P4/2K5/8/5PP1/8 w - - 0 1", "17432", "d5d6 g7f8 f2f4 f8e8 c4d5 f7f5 d5e5"},
   };
   for (const Case& c : cases) {
-    std::string out = Uci(std::string("setoption name Classic Search value true\nsetoption name MultiPV value 1\n") +
+    // The 4 MB table these counts were made with.
+    std::string out = Uci(std::string("setoption name Hash value 4\nsetoption name Classic Search value true\n"
+                                      "setoption name MultiPV value 1\n") +
                           c.position + "\ngo depth 7\n");
     std::vector<std::string> deepest = DeepestLines(out);
     ASSERT_EQ(deepest.size(), 1u) << out;

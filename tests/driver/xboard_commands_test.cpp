@@ -264,10 +264,13 @@ TEST(Interpreter, ModesAndSides) {
   EXPECT_EQ(game_wtm, 1) << "white and black do not change the side to move";
   Execute("exit");
   EXPECT_EQ(analyze_mode, 0);
-  // Unknown lines and the protocol words that do not apply are ignored silently.
+  // What GUIs say for their own sake is taken silently; a command the engine
+  // does not offer, or one of protocol 2 under protocol 1, is answered.
   for (const char* line : {"xboard", "accepted setboard", "rejected usermove", "computer", "name Fairy-Max",
-                           "rating 2000 1800", "random", "nps 1000", "cores 2", "memory 64", "result 1-0 {x}", "."})
+                           "rating 2000 1800", "random", "cores 2", "result 1-0 {x}", "."})
     EXPECT_EQ(Execute(line), "") << line;
+  EXPECT_EQ(Execute("nps 1000"), "Error (unknown command): nps\n");
+  EXPECT_EQ(Execute("memory 64"), "Error (unknown command): memory\n");
   SetSearchThreads(1);  // "cores 2" is answered silently, but it does take effect
   Execute("new");
   EXPECT_EQ(force_mode, 0);
@@ -373,7 +376,7 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
   EXPECT_EQ(out.rfind("feature ", 0), 0u);
   EXPECT_EQ(Execute("ping 12"), "pong 12\n");
   protocol_version = 1;
-  EXPECT_EQ(Execute("ping 12"), "") << "ping belongs to protocol 2";
+  EXPECT_EQ(Execute("ping 12"), "Error (unknown command): ping\n") << "ping belongs to protocol 2";
   EXPECT_EQ(Execute("protover 1"), "");
 }
 
@@ -418,8 +421,8 @@ TEST(Interpreter, MoveOverheadOption) {
       {"option Move Overhead=-5", 100, "Invalid value"},
       {"option Move Overhead=12x", 100, "Invalid value"},
       {"option Move Overhead=", 100, "Invalid value"},
-      {"option Contempt=4", 100, ""},       // not ours: ignored like any unknown command
-      {"option Move Overhead", 100, ""},
+      {"option Contempt=4", 100, "Error (bad argument): option Contempt=4"},  // not ours
+      {"option Move Overhead", 100, "Error (bad argument): option Move Overhead"},
   };
   for (const auto& c : cases) {
     protocol_version = 2;
@@ -433,7 +436,7 @@ TEST(Interpreter, MoveOverheadOption) {
     }
   }
   protocol_version = 1;
-  EXPECT_EQ(Execute("option Move Overhead=250"), "");
+  EXPECT_EQ(Execute("option Move Overhead=250"), "Error (unknown command): option\n");
   EXPECT_EQ(move_overhead_ms, 100) << "options belong to protocol 2";
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
 }
@@ -576,6 +579,7 @@ TEST(Interpreter, BadInputIsAnsweredAndChangesNothing) {
       {"computer", ""},
       {"", ""},
   };
+  const int books = use_books, post = post_mode, lines = multi_pv_option;
   for (const auto& c : cases) {
     EXPECT_EQ(Execute(c.line), c.answer) << c.line;
     EXPECT_EQ(level_base, 300) << c.line;
@@ -583,9 +587,9 @@ TEST(Interpreter, BadInputIsAnsweredAndChangesNothing) {
     EXPECT_EQ(black_clock, 30000) << c.line;
     EXPECT_EQ(sd_depth, 6) << c.line;
     EXPECT_EQ(st_hundredths, 300) << c.line;
-    EXPECT_EQ(multi_pv_option, 1) << c.line;
-    EXPECT_EQ(use_books, 1) << c.line;
-    EXPECT_EQ(post_mode, 1) << c.line;
+    EXPECT_EQ(multi_pv_option, lines) << c.line;
+    EXPECT_EQ(use_books, books) << c.line;
+    EXPECT_EQ(post_mode, post) << c.line;
   }
   // Under protocol 1 the protocol-2 commands are unknown.
   protocol_version = 1;
