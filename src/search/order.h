@@ -25,6 +25,13 @@ inline int16_t& ReplyHistory(Move previous, Move move) {
   return reply_history[Piece(previous)][To(previous)][Piece(move)][To(move)];
 }
 void UpdateReplyHistory(Move previous, Move move, int bonus);
+// The same of a move as the follow-up to the side's own move before, two
+// plies back: plans that take two moves.
+extern PER_THREAD int16_t followup_history[8][64][8][64];
+inline int16_t& FollowupHistory(Move earlier, Move move) {
+  return followup_history[Piece(earlier)][To(earlier)][Piece(move)][To(move)];
+}
+void UpdateFollowupHistory(Move earlier, Move move, int bonus);
 
 // All the histories.
 void ClearHistory();
@@ -33,8 +40,9 @@ void AgeHistory();
 void HistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 void AddHistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 // Quiet move scores of the selective search: the quiet history plus the reply
-// history of each move as the answer to `previous`.
-void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm, Move previous);
+// history of each move as the answer to `previous` and its follow-up history
+// after `earlier`, the side's own move before.
+void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm, Move previous, Move earlier);
 
 Move Killer1(int ply);
 Move Killer2(int ply);

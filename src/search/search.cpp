@@ -209,13 +209,17 @@ struct Node {
   Move quiets[QUIETS_KEPT];
   int n_quiets = 0;
 
+  // The side's own move before this node's, 0 when there is none.
+  Move Earlier() const { return ply >= 2 ? current_line[ply - 2] : 0; }
+
   // How much shallower the count-th move, a late quiet one, is searched.
   int Reduction(Move move) const {
     if (depth < LMR_MIN_DEPTH || count <= LMR_MIN_MOVES) return 0;
     int d = depth / ONE_PLY, n = count;
     int r = reductions.r[d < LMR_PLIES ? d : LMR_PLIES - 1][n < LMR_PLIES ? n : LMR_PLIES - 1];
     if (pv_node) r -= LMR_PV_LESS;
-    r -= (quiet_history[wtm][move & 4095] + ReplyHistory(current_line[ply - 1], move)) * ONE_PLY / (2 * LMR_HISTORY_DIV);
+    int h = quiet_history[wtm][move & 4095] + ReplyHistory(current_line[ply - 1], move) + FollowupHistory(Earlier(), move);
+    r -= h * ONE_PLY / (3 * LMR_HISTORY_DIV);
     // A reduced search still looks at least one ply ahead.
     int most = depth - 2 * ONE_PLY;
     return r < most ? r : most;
@@ -226,12 +230,14 @@ struct Node {
     int d = depth / ONE_PLY;
     int bonus = HISTORY_BONUS * d * d;
     if (bonus > HISTORY_BONUS_MAX) bonus = HISTORY_BONUS_MAX;
-    Move previous = current_line[ply - 1];
+    Move previous = current_line[ply - 1], earlier = Earlier();
     UpdateQuietHistory(wtm, m, bonus);
     UpdateReplyHistory(previous, m, bonus);
+    UpdateFollowupHistory(earlier, m, bonus);
     for (int i = 0; i < n_quiets; i++) {
       UpdateQuietHistory(wtm, quiets[i], -bonus);
       UpdateReplyHistory(previous, quiets[i], -bonus);
+      UpdateFollowupHistory(earlier, quiets[i], -bonus);
     }
   }
 
@@ -510,7 +516,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     if (classic_search)
       HistoryScores(end, quiet_end, scores + n, wtm);
     else
-      QuietHistoryScores(end, quiet_end, scores + n, wtm, current_line[ply - 1]);
+      QuietHistoryScores(end, quiet_end, scores + n, wtm, current_line[ply - 1], node.Earlier());
     n = (int)(quiet_end - list);
     node.list_end = start + n;
     for (int i = 0; i < n; i++) {

@@ -52,9 +52,10 @@ constexpr int SEE_MARGIN = 1000;
 
 // Quiet history: a cutoff adds HISTORY_BONUS per ply squared (at most
 // HISTORY_BONUS_MAX) to its move and takes as much from the quiet moves tried
-// before it, both in the history of the side's moves and in that of replies
-// to the move before. Late move reductions shrink by a ply per LMR_HISTORY_DIV
-// of the two histories' mean and grow as much for a move with a bad one.
+// before it, in the history of the side's moves, in that of replies to the
+// move before and in that of follow-ups to the side's own move before. Late
+// move reductions shrink by a ply per LMR_HISTORY_DIV of the three
+// histories' mean and grow as much for a move with a bad one.
 constexpr int HISTORY_BONUS = 32;
 constexpr int HISTORY_BONUS_MAX = 2000;
 constexpr int LMR_HISTORY_DIV = 8192;
