@@ -426,6 +426,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     }
     if (v <= -MATE_BOUND) depth += MATE_THREAT_EXTENSION;
   }
+  // Internal iterative reduction: a node the table knows nothing of, off the
+  // principal variation, is searched a ply shallower; it is rarely where the
+  // result is decided, and its next visit finds the move to try first.
+  if (selective && !node.pv_node && hm == 0 && depth >= IIR_MIN_DEPTH) depth -= ONE_PLY;
   node.depth = depth;
   int see_limit = 0;
   if (selective && !node.pv_node) {

@@ -33,6 +33,10 @@ constexpr int NULL_EVAL_MAX = 300;
 constexpr int NULL_VERIFY_PIECES = 1;
 constexpr int NULL_VERIFY_DEPTH = 1000;
 
+// Internal iterative reduction: a non-PV node at least this deep without a
+// move from the table is searched a ply shallower.
+constexpr int IIR_MIN_DEPTH = 400;
+
 // Futility pruning: in a non-PV node at most this deep whose evaluation plus
 // FUTILITY_BASE plus FUTILITY_MARGIN per ply stays at or below alpha, quiet
 // moves after the first (not giving check) are not searched.
