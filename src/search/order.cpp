@@ -9,6 +9,7 @@ PER_THREAD int history[2][4096];
 PER_THREAD int quiet_history[2][4096];
 PER_THREAD int16_t reply_history[8][64][8][64];
 PER_THREAD int16_t followup_history[8][64][8][64];
+PER_THREAD int correction_history[2][CORRECTION_SIZE];
 PER_THREAD KillerSlot killers[1024];
 PER_THREAD Move counter_move[2][7][4096];
 PER_THREAD int counter_depth[7][4096];
@@ -22,6 +23,7 @@ void ClearHistory() {
   std::memset(quiet_history, 0, sizeof quiet_history);
   std::memset(reply_history, 0, sizeof reply_history);
   std::memset(followup_history, 0, sizeof followup_history);
+  std::memset(correction_history, 0, sizeof correction_history);
 }
 
 void UpdateQuietHistory(int wtm, Move move, int bonus) {
@@ -37,6 +39,16 @@ void UpdateReplyHistory(Move previous, Move move, int bonus) {
 void UpdateFollowupHistory(Move earlier, Move move, int bonus) {
   int16_t& h = FollowupHistory(earlier, move);
   h = (int16_t)(h + bonus - h * (bonus < 0 ? -bonus : bonus) / QUIET_HISTORY_MAX);
+}
+
+void UpdateCorrection(int wtm, uint64_t pawn_key, int error, int depth) {
+  int& c = correction_history[wtm][pawn_key & (CORRECTION_SIZE - 1)];
+  const int most = CORRECTION_MAX * CORRECTION_GRAIN;
+  long long target = (long long)error * CORRECTION_GRAIN;
+  target = target > most ? most : target < -most ? -most : target;
+  int weight = depth / 100 + 1;
+  if (weight > 16) weight = 16;
+  c = (int)(((long long)c * (256 - weight) + target * weight) / 256);
 }
 
 void AddHistory(int wtm, int depth, Move move) {

@@ -33,6 +33,20 @@ inline int16_t& FollowupHistory(Move earlier, Move move) {
 }
 void UpdateFollowupHistory(Move earlier, Move move, int bonus);
 
+// Correction history: how far searches found the static evaluation off, by
+// side to move and pawn structure, in 1/CORRECTION_GRAIN of a thousandth of a
+// pawn. The selective search adds it to the evaluation its pruning reads.
+constexpr int CORRECTION_SIZE = 16384;
+constexpr int CORRECTION_GRAIN = 256;
+constexpr int CORRECTION_MAX = 1000;  // thousandths of a pawn
+extern PER_THREAD int correction_history[2][CORRECTION_SIZE];
+inline int Correction(int wtm, uint64_t pawn_key) {
+  return correction_history[wtm][pawn_key & (CORRECTION_SIZE - 1)] / CORRECTION_GRAIN;
+}
+// Moves the entry towards `error` (search result less static evaluation),
+// the more the deeper the search.
+void UpdateCorrection(int wtm, uint64_t pawn_key, int error, int depth);
+
 // All the histories.
 void ClearHistory();
 void AddHistory(int wtm, int depth, Move move);

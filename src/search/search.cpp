@@ -200,6 +200,9 @@ struct Node {
   Move best_move = 0;
   int count = 0;
   int list_end;  // first free move-stack entry after this node's list
+  // The static evaluation before and after its correction; NO_EVAL where the
+  // node took none.
+  int raw_eval = NO_EVAL, eval = NO_EVAL;
 
   // Set by the selective search for its pruning steps: quiet moves cannot
   // reach alpha; how many moves are searched before quiet ones are dropped.
@@ -223,6 +226,17 @@ struct Node {
     // A reduced search still looks at least one ply ahead.
     int most = depth - 2 * ONE_PLY;
     return r < most ? r : most;
+  }
+
+  // What the search found beyond the static evaluation goes into the
+  // correction history, where the result says more than the evaluation: not
+  // after a capture or promotion (the evaluation of a quiet position), and
+  // for a bound only when it lies beyond the evaluation on its own side.
+  void LearnCorrection(int score, int flag) const {
+    if (raw_eval == NO_EVAL || score <= -MATE_BOUND || score >= MATE_BOUND) return;
+    if (best_move && (Captured(best_move) || Promotion(best_move))) return;
+    if ((flag == FAIL_HIGH && score <= eval) || (flag == FAIL_LOW && score >= eval)) return;
+    UpdateCorrection(wtm, pos.pawn_hash_key, score - raw_eval, depth);
   }
 
   // History: the quiet move that cut off gains, the quiet ones before it lose.
@@ -291,6 +305,7 @@ struct Node {
       ply_state[ply].search_flag = ply_state[ply + 1].search_flag;
       if (v >= beta) {
         if (ply_state[ply + 1].search_flag == 0) StoreHT(v, FAIL_HIGH, depth, ply, m);
+        LearnCorrection(v, FAIL_HIGH);
         RecordCounterMove(current_line[ply - 1], m, wtm, depth);
         if (!classic_search && !Captured(m) && !Promotion(m)) LearnQuietCutoff(m);
         return TRY_CUTOFF;
@@ -370,7 +385,8 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   // mate score is in the window; it judges by the full static evaluation (the
   // classic search evaluates nothing here: an evaluation moves the lazy margin).
   bool selective = !classic_search && !in_check && alpha > -MATE_BOUND && beta < MATE_BOUND;
-  int eval = selective ? Evaluate(-INF_SCORE, INF_SCORE, ply, wtm) : 0;
+  int raw_eval = selective ? Evaluate(-INF_SCORE, INF_SCORE, ply, wtm) : 0;
+  int eval = selective ? raw_eval + Correction(wtm, pos.pawn_hash_key) : 0;
   node_evals[ply] = selective ? eval : NO_EVAL;
   // A side whose evaluation rose since its last move cuts off above beta a
   // ply sooner; one whose evaluation fell tries fewer quiet moves. Where that
@@ -431,6 +447,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   // result is decided, and its next visit finds the move to try first.
   if (selective && !node.pv_node && hm == 0 && depth >= IIR_MIN_DEPTH) depth -= ONE_PLY;
   node.depth = depth;
+  if (selective) {
+    node.raw_eval = raw_eval;
+    node.eval = eval;
+  }
   int see_limit = 0;
   if (selective && !node.pv_node) {
     node.futile = depth <= FUTILITY_MAX_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth / ONE_PLY <= alpha;
@@ -552,8 +572,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       StoreHT(node.best, EXACT, depth, ply, node.best_move);
       RecordKiller(node.best_move, ply);
       AddHistory(wtm, depth, node.best_move);
+      node.LearnCorrection(node.best, EXACT);
     } else {
       StoreHT(node.best, FAIL_LOW, depth, ply, node.best_move);
+      node.LearnCorrection(node.best, FAIL_LOW);
     }
     RecordCounterMove(current_line[ply - 1], 0, wtm, depth);
     return node.best;
