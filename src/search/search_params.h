@@ -37,6 +37,15 @@ constexpr int NULL_VERIFY_DEPTH = 1000;
 // move from the table is searched a ply shallower.
 constexpr int IIR_MIN_DEPTH = 400;
 
+// Singular extension: at least this deep, a hash move whose entry is a lower
+// bound (or exact) from at most SE_DEPTH_GAP shallower is extended a ply when
+// every other move, searched to half the depth, stays SE_MARGIN per ply below
+// the entry's score. If even that bound is at or above beta, several moves
+// cut off and the node returns it (multi-cut).
+constexpr int SE_MIN_DEPTH = 800;
+constexpr int SE_DEPTH_GAP = 300;
+constexpr int SE_MARGIN = 20;
+
 // Futility pruning: in a non-PV node at most this deep whose evaluation plus
 // FUTILITY_BASE plus FUTILITY_MARGIN per ply stays at or below alpha, quiet
 // moves after the first (not giving check) are not searched.
