@@ -37,6 +37,7 @@ static PER_THREAD bool null_verified;
 static PER_THREAD Move excluded_moves[PV_ROWS];
 PER_THREAD int time_budget;
 PER_THREAD int64_t last_clock;
+PER_THREAD int root_depth;
 
 static void (*poll_hook)() = nullptr;
 // Nodes of all threads after which the running search stops; 0 = no limit.
@@ -477,7 +478,8 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   // it is searched a ply deeper; when the others reach beta too, the node
   // cuts off with them.
   TableResult entry;
-  if (!classic_search && !in_check && !excluded && hm && depth >= SE_MIN_DEPTH && TableLookup(ply, &entry) &&
+  if (!classic_search && !in_check && !excluded && hm && depth >= SE_MIN_DEPTH && ply < 2 * root_depth &&
+      TableLookup(ply, &entry) &&
       entry.move == hm && entry.depth >= depth - SE_DEPTH_GAP && entry.flag != FAIL_LOW &&
       entry.score > -MATE_BOUND && entry.score < MATE_BOUND && ValidMove(hm, wtm)) {
     int singular_beta = entry.score - SE_MARGIN * depth / ONE_PLY;
