@@ -192,6 +192,19 @@ int ProbeHT(int alpha, int beta, int depth, int ply, int* score, Move* move) {
   return 1;
 }
 
+bool TableLookup(int ply, TableResult* out) {
+  if (!hash_table) return false;
+  uint64_t key = pos.hash_key;
+  const HashEntry* bucket = hash_table + 2 * ((uint32_t)key & hash_mask);
+  for (int i = 0; i < 2; i++) {
+    HashEntry e = LoadEntry(&bucket[i]);
+    if (EntryFlag(e) == 0 || !EntryMatches(e, key)) continue;
+    *out = TableResult{ScoreFromTable(EntryScore(e), ply), EntryDepth(e), EntryFlag(e), EntryMove(e)};
+    return true;
+  }
+  return false;
+}
+
 Move TableMove() {
   if (!hash_table) return 0;
   uint64_t key = pos.hash_key;

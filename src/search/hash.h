@@ -79,6 +79,14 @@ void StoreHT(int score, int flag, int depth, int ply, Move move);
 inline void PrefetchHT() {
   if (hash_table) __builtin_prefetch(hash_table + 2 * ((uint32_t)pos.hash_key & hash_mask));
 }
+// What the table holds for the current position, whatever the window: the
+// entry's score (from the root's view at ply), depth, bound and move; false
+// when it holds nothing. Not counted as a probe of the search.
+struct TableResult {
+  int score, depth, flag;
+  Move move;
+};
+bool TableLookup(int ply, TableResult* out);
 // The move the table holds for the current position, 0 when none; not
 // counted as a probe of the search.
 Move TableMove();

@@ -2,12 +2,15 @@
 
 #include <climits>
 #include <cstring>
+#include <initializer_list>
 
 #include "board/tables.h"
 
 PER_THREAD int history[2][4096];
 PER_THREAD int quiet_history[2][4096];
 PER_THREAD int16_t reply_history[8][64][8][64];
+PER_THREAD int16_t followup_history[8][64][8][64];
+PER_THREAD int correction_history[2][CORRECTION_SIZE];
 PER_THREAD KillerSlot killers[1024];
 PER_THREAD Move counter_move[2][7][4096];
 PER_THREAD int counter_depth[7][4096];
@@ -20,6 +23,8 @@ void ClearHistory() {
   std::memset(history, 0, sizeof history);
   std::memset(quiet_history, 0, sizeof quiet_history);
   std::memset(reply_history, 0, sizeof reply_history);
+  std::memset(followup_history, 0, sizeof followup_history);
+  std::memset(correction_history, 0, sizeof correction_history);
 }
 
 void UpdateQuietHistory(int wtm, Move move, int bonus) {
@@ -32,6 +37,21 @@ void UpdateReplyHistory(Move previous, Move move, int bonus) {
   h = (int16_t)(h + bonus - h * (bonus < 0 ? -bonus : bonus) / QUIET_HISTORY_MAX);
 }
 
+void UpdateFollowupHistory(Move earlier, Move move, int bonus) {
+  int16_t& h = FollowupHistory(earlier, move);
+  h = (int16_t)(h + bonus - h * (bonus < 0 ? -bonus : bonus) / QUIET_HISTORY_MAX);
+}
+
+void UpdateCorrection(int wtm, uint64_t pawn_key, int error, int depth) {
+  int& c = correction_history[wtm][pawn_key & (CORRECTION_SIZE - 1)];
+  const int most = CORRECTION_MAX * CORRECTION_GRAIN;
+  long long target = (long long)error * CORRECTION_GRAIN;
+  target = target > most ? most : target < -most ? -most : target;
+  int weight = depth / 100 + 1;
+  if (weight > 16) weight = 16;
+  c = (int)(((long long)c * (256 - weight) + target * weight) / 256);
+}
+
 void AddHistory(int wtm, int depth, Move move) {
   int& h = history[wtm][move & 4095];
   long long v = (long long)h + (long long)depth * depth;
@@ -42,10 +62,11 @@ void AgeHistory() {
   // What the last search learned counts half in the next.
   for (int c = 0; c < 2; c++)
     for (int i = 0; i < 4096; i++) quiet_history[c][i] /= 2;
-  for (auto& a : reply_history)
-    for (auto& b : a)
-      for (auto& c : b)
-        for (int16_t& h : c) h /= 2;
+  for (auto* table : {&reply_history, &followup_history})
+    for (auto& a : *table)
+      for (auto& b : a)
+        for (auto& c : b)
+          for (int16_t& h : c) h /= 2;
   int m = 0;
   for (int c = 0; c < 2; c++)
     for (int i = 0; i < 4096; i++)
@@ -66,8 +87,9 @@ void AddHistoryScores(const Move* begin, const Move* end, int* scores, int wtm) 
   for (const Move* m = begin; m < end; m++) *scores++ += history[wtm][*m & 4095];
 }
 
-void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm, Move previous) {
-  for (const Move* m = begin; m < end; m++) *scores++ = quiet_history[wtm][*m & 4095] + ReplyHistory(previous, *m);
+void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm, Move previous, Move earlier) {
+  for (const Move* m = begin; m < end; m++)
+    *scores++ = quiet_history[wtm][*m & 4095] + ReplyHistory(previous, *m) + FollowupHistory(earlier, *m);
 }
 
 Move Killer1(int ply) { return killers[ply].count1 >= 1 ? (Move)killers[ply].move1 : 0; }

@@ -25,6 +25,27 @@ inline int16_t& ReplyHistory(Move previous, Move move) {
   return reply_history[Piece(previous)][To(previous)][Piece(move)][To(move)];
 }
 void UpdateReplyHistory(Move previous, Move move, int bonus);
+// The same of a move as the follow-up to the side's own move before, two
+// plies back: plans that take two moves.
+extern PER_THREAD int16_t followup_history[8][64][8][64];
+inline int16_t& FollowupHistory(Move earlier, Move move) {
+  return followup_history[Piece(earlier)][To(earlier)][Piece(move)][To(move)];
+}
+void UpdateFollowupHistory(Move earlier, Move move, int bonus);
+
+// Correction history: how far searches found the static evaluation off, by
+// side to move and pawn structure, in 1/CORRECTION_GRAIN of a thousandth of a
+// pawn. The selective search adds it to the evaluation its pruning reads.
+constexpr int CORRECTION_SIZE = 16384;
+constexpr int CORRECTION_GRAIN = 256;
+constexpr int CORRECTION_MAX = 1000;  // thousandths of a pawn
+extern PER_THREAD int correction_history[2][CORRECTION_SIZE];
+inline int Correction(int wtm, uint64_t pawn_key) {
+  return correction_history[wtm][pawn_key & (CORRECTION_SIZE - 1)] / CORRECTION_GRAIN;
+}
+// Moves the entry towards `error` (search result less static evaluation),
+// the more the deeper the search.
+void UpdateCorrection(int wtm, uint64_t pawn_key, int error, int depth);
 
 // All the histories.
 void ClearHistory();
@@ -33,8 +54,9 @@ void AgeHistory();
 void HistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 void AddHistoryScores(const Move* begin, const Move* end, int* scores, int wtm);
 // Quiet move scores of the selective search: the quiet history plus the reply
-// history of each move as the answer to `previous`.
-void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm, Move previous);
+// history of each move as the answer to `previous` and its follow-up history
+// after `earlier`, the side's own move before.
+void QuietHistoryScores(const Move* begin, const Move* end, int* scores, int wtm, Move previous, Move earlier);
 
 Move Killer1(int ply);
 Move Killer2(int ply);

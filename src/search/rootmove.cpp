@@ -90,6 +90,7 @@ int SettleUnstable(int v, bool unstable, int depth, int wtm) {
 // The root search over the entries from `first` on, the ones before it being
 // settled lines of a multi-line search; its best move ends at `first`.
 int SearchRootFrom(int first, int alpha, int beta, int depth, int wtm) {
+  root_depth = depth / 100;
   SortRootRange(first);
   pv_length[0] = 0;
   SaveState(0);

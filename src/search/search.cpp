@@ -35,8 +35,11 @@ static PER_THREAD int node_evals[PV_ROWS];
 // Set while a null-move cutoff is being verified: no second verification
 // nests inside the first.
 static PER_THREAD bool null_verified;
+// The move a singular-extension search leaves out at each ply, 0 for none.
+static PER_THREAD Move excluded_moves[PV_ROWS];
 PER_THREAD int time_budget;
 PER_THREAD int64_t last_clock;
+PER_THREAD int root_depth;
 
 static void (*poll_hook)() = nullptr;
 // Nodes of all threads after which the running search stops; 0 = no limit.
@@ -211,14 +214,24 @@ struct Node {
   Move best_move = 0;
   int count = 0;
   int list_end;  // first free move-stack entry after this node's list
+  // The static evaluation before and after its correction; NO_EVAL where the
+  // node took none.
+  int raw_eval = NO_EVAL, eval = NO_EVAL;
 
   // Set by the selective search for its pruning steps: quiet moves cannot
   // reach alpha; how many moves are searched before quiet ones are dropped.
   bool futile = false;
   int late_limit = INT_MAX;
+  // The move this node leaves out (a singular-extension search), and the
+  // move it extends and by how much.
+  Move excluded = 0, extended = 0;
+  int extension = 0;
   // The quiet moves searched so far without a cutoff.
   Move quiets[QUIETS_KEPT];
   int n_quiets = 0;
+
+  // The side's own move before this node's, 0 when there is none.
+  Move Earlier() const { return ply >= 2 ? current_line[ply - 2] : 0; }
 
   // How much shallower the count-th move, a late quiet one, is searched.
   int Reduction(Move move) const {
@@ -226,10 +239,22 @@ struct Node {
     int d = depth / ONE_PLY, n = count;
     int r = reductions.r[d < LMR_PLIES ? d : LMR_PLIES - 1][n < LMR_PLIES ? n : LMR_PLIES - 1];
     if (pv_node) r -= LMR_PV_LESS;
-    r -= (quiet_history[wtm][move & 4095] + ReplyHistory(current_line[ply - 1], move)) * ONE_PLY / (2 * LMR_HISTORY_DIV);
+    int h = quiet_history[wtm][move & 4095] + ReplyHistory(current_line[ply - 1], move) + FollowupHistory(Earlier(), move);
+    r -= h * ONE_PLY / (3 * LMR_HISTORY_DIV);
     // A reduced search still looks at least one ply ahead.
     int most = depth - 2 * ONE_PLY;
     return r < most ? r : most;
+  }
+
+  // What the search found beyond the static evaluation goes into the
+  // correction history, where the result says more than the evaluation: not
+  // after a capture or promotion (the evaluation of a quiet position), and
+  // for a bound only when it lies beyond the evaluation on its own side.
+  void LearnCorrection(int score, int flag) const {
+    if (raw_eval == NO_EVAL || score <= -MATE_BOUND || score >= MATE_BOUND) return;
+    if (best_move && (Captured(best_move) || Promotion(best_move))) return;
+    if ((flag == FAIL_HIGH && score <= eval) || (flag == FAIL_LOW && score >= eval)) return;
+    UpdateCorrection(wtm, pos.pawn_hash_key, score - raw_eval, depth);
   }
 
   // History: the quiet move that cut off gains, the quiet ones before it lose.
@@ -237,12 +262,14 @@ struct Node {
     int d = depth / ONE_PLY;
     int bonus = HISTORY_BONUS * d * d;
     if (bonus > HISTORY_BONUS_MAX) bonus = HISTORY_BONUS_MAX;
-    Move previous = current_line[ply - 1];
+    Move previous = current_line[ply - 1], earlier = Earlier();
     UpdateQuietHistory(wtm, m, bonus);
     UpdateReplyHistory(previous, m, bonus);
+    UpdateFollowupHistory(earlier, m, bonus);
     for (int i = 0; i < n_quiets; i++) {
       UpdateQuietHistory(wtm, quiets[i], -bonus);
       UpdateReplyHistory(previous, quiets[i], -bonus);
+      UpdateFollowupHistory(earlier, quiets[i], -bonus);
     }
   }
 
@@ -250,6 +277,9 @@ struct Node {
   // reduce or leave out; losing: a capture that loses too much in the
   // exchange, left out unless it gives check (a sacrifice that attacks).
   TryResult Try(Move m, bool late = false, bool losing = false) {
+    if (m == excluded) return TRY_GO_ON;
+    // The depth of the move's subtree: one ply less, unless it is extended.
+    const int child = depth - ONE_PLY + (m == extended ? extension : 0);
     PushPosition();
     MakeMove(m, ply, wtm);
     PrefetchHT();
@@ -261,11 +291,11 @@ struct Node {
       current_line[ply] = m;
       first_free[ply + 1] = list_end;
       if (count == 1) {
-        v = -Search(-beta, -(best > alpha ? best : alpha), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+        v = -Search(-beta, -(best > alpha ? best : alpha), child, ply + 1, 1 - wtm, 1);
       } else if (classic_search) {
-        v = -Search(-best - 1, -best, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+        v = -Search(-best - 1, -best, child, ply + 1, 1 - wtm, 1);
         if (v > best && v < beta)
-          v = -Search(-beta, -(alpha > best ? alpha : best), depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+          v = -Search(-beta, -(alpha > best ? alpha : best), child, ply + 1, 1 - wtm, 1);
       } else {
         bool gives_check = InCheck(1 - wtm);
         bool quiet_late = late && !gives_check;
@@ -278,9 +308,9 @@ struct Node {
           int a = best > alpha ? best : alpha;
           int r = quiet_late ? Reduction(m) : 0;
           v = a + 1;
-          if (r > 0) v = -Search(-a - 1, -a, depth - ONE_PLY - r, ply + 1, 1 - wtm, 1);
-          if (v > a) v = -Search(-a - 1, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
-          if (v > a && v < beta) v = -Search(-beta, -a, depth - ONE_PLY, ply + 1, 1 - wtm, 1);
+          if (r > 0) v = -Search(-a - 1, -a, child - r, ply + 1, 1 - wtm, 1);
+          if (v > a) v = -Search(-a - 1, -a, child, ply + 1, 1 - wtm, 1);
+          if (v > a && v < beta) v = -Search(-beta, -a, child, ply + 1, 1 - wtm, 1);
         }
       }
     }
@@ -295,7 +325,8 @@ struct Node {
       // cutoff built on it is stored.
       ply_state[ply].search_flag = ply_state[ply + 1].search_flag;
       if (v >= beta) {
-        if (ply_state[ply + 1].search_flag == 0) StoreHT(v, FAIL_HIGH, depth, ply, m);
+        if (ply_state[ply + 1].search_flag == 0 && !excluded) StoreHT(v, FAIL_HIGH, depth, ply, m);
+        if (!excluded) LearnCorrection(v, FAIL_HIGH);
         RecordCounterMove(current_line[ply - 1], m, wtm, depth);
         if (!classic_search && !Captured(m) && !Promotion(m)) LearnQuietCutoff(m);
         return TRY_CUTOFF;
@@ -358,9 +389,12 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   SaveState(ply);
   if (TimeUp()) return 0;
 
-  // Step 7. Transposition table.
+  // Step 7. Transposition table. A search that leaves a move out is not the
+  // node's search: it neither reads nor writes the node's entry.
   Move hm = 0;
-  if (ProbeHT(alpha, beta, depth, ply, &s, &hm)) return s;
+  const Move excluded = excluded_moves[ply];
+  excluded_moves[ply] = 0;
+  if (!excluded && ProbeHT(alpha, beta, depth, ply, &s, &hm)) return s;
 
   Node node;
   node.alpha = alpha;
@@ -368,6 +402,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   node.ply = ply;
   node.wtm = wtm;
   node.pv_node = alpha + 1 != beta;
+  node.excluded = excluded;
   int start = first_free[ply];
   node.list_end = start;
 
@@ -375,7 +410,8 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   // mate score is in the window; it judges by the full static evaluation (the
   // classic search evaluates nothing here: an evaluation moves the lazy margin).
   bool selective = !classic_search && !in_check && alpha > -MATE_BOUND && beta < MATE_BOUND;
-  int eval = selective ? Evaluate(-INF_SCORE, INF_SCORE, ply, wtm) : 0;
+  int raw_eval = selective ? Evaluate(-INF_SCORE, INF_SCORE, ply, wtm) : 0;
+  int eval = selective ? raw_eval + Correction(wtm, pos.pawn_hash_key) : 0;
   node_evals[ply] = selective ? eval : NO_EVAL;
   // A side whose evaluation rose since its last move cuts off above beta a
   // ply sooner; one whose evaluation fell tries fewer quiet moves. Where that
@@ -384,7 +420,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
 
   // Reverse futility pruning: so far above beta this close to the leaves, a
   // move of the opponent's will not bring the score back.
-  if (selective && !node.pv_node && depth <= RFP_MAX_DEPTH &&
+  if (selective && !excluded && !node.pv_node && depth <= RFP_MAX_DEPTH &&
       eval - RFP_MARGIN * (depth - (improving ? ONE_PLY : 0)) / ONE_PLY >= beta)
     return eval;
 
@@ -431,13 +467,45 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     }
     if (v <= -MATE_BOUND) depth += MATE_THREAT_EXTENSION;
   }
+  // Internal iterative reduction: a node the table knows nothing of, off the
+  // principal variation, is searched a ply shallower; it is rarely where the
+  // result is decided, and its next visit finds the move to try first.
+  if (selective && !excluded && !node.pv_node && hm == 0 && depth >= IIR_MIN_DEPTH) depth -= ONE_PLY;
   node.depth = depth;
+  if (selective) {
+    node.raw_eval = raw_eval;
+    node.eval = eval;
+  }
   int see_limit = 0;
   if (selective && !node.pv_node) {
     node.futile = depth <= FUTILITY_MAX_DEPTH && eval + FUTILITY_BASE + FUTILITY_MARGIN * depth / ONE_PLY <= alpha;
     int d = depth / ONE_PLY;
     if (depth <= LMP_MAX_DEPTH) node.late_limit = improving ? LMP_BASE + d * d : (LMP_BASE + d * d) / 2;
     if (depth <= SEE_MAX_DEPTH) see_limit = SEE_MARGIN * (d > 1 ? d : 1);
+  }
+
+  // Singular extension: when the table's move beats every other by a margin
+  // (they all fail low against its score less the margin at half the depth),
+  // it is searched a ply deeper; when the others reach beta too, the node
+  // cuts off with them.
+  TableResult entry;
+  if (!classic_search && !in_check && !excluded && hm && depth >= SE_MIN_DEPTH && ply < 2 * root_depth &&
+      TableLookup(ply, &entry) &&
+      entry.move == hm && entry.depth >= depth - SE_DEPTH_GAP && entry.flag != FAIL_LOW &&
+      entry.score > -MATE_BOUND && entry.score < MATE_BOUND && ValidMove(hm, wtm)) {
+    int singular_beta = entry.score - SE_MARGIN * depth / ONE_PLY;
+    first_free[ply + 1] = start;
+    excluded_moves[ply] = hm;
+    int v = Search(singular_beta - 1, singular_beta, (depth - ONE_PLY) / 2, ply, wtm, 0);
+    excluded_moves[ply] = 0;
+    pv_length[ply] = 0;  // that search's line is no line of this node
+    if (time_budget < 1) return 0;
+    if (v < singular_beta) {
+      node.extended = hm;
+      node.extension = ONE_PLY;
+    } else if (singular_beta >= beta) {
+      return singular_beta;
+    }
   }
 
   // Step 9. Hash move.
@@ -521,7 +589,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     if (classic_search)
       HistoryScores(end, quiet_end, scores + n, wtm);
     else
-      QuietHistoryScores(end, quiet_end, scores + n, wtm, current_line[ply - 1]);
+      QuietHistoryScores(end, quiet_end, scores + n, wtm, current_line[ply - 1], node.Earlier());
     n = (int)(quiet_end - list);
     node.list_end = start + n;
     for (int i = 0; i < n; i++) {
@@ -545,16 +613,18 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       }
     }
 
-    // Step 12.7. Stalemate.
-    if (node.count == 0) return 0;
+    // Step 12.7. Stalemate; without the move left out, no other move.
+    if (node.count == 0) return excluded ? alpha : 0;
 
     // Steps 12.8 - 12.9. Store the result.
     if (node.best > alpha) {
-      StoreHT(node.best, EXACT, depth, ply, node.best_move);
+      if (!excluded) StoreHT(node.best, EXACT, depth, ply, node.best_move);
       RecordKiller(node.best_move, ply);
       AddHistory(wtm, depth, node.best_move);
-    } else {
+      if (!excluded) node.LearnCorrection(node.best, EXACT);
+    } else if (!excluded) {
       StoreHT(node.best, FAIL_LOW, depth, ply, node.best_move);
+      node.LearnCorrection(node.best, FAIL_LOW);
     }
     RecordCounterMove(current_line[ply - 1], 0, wtm, depth);
     return node.best;

@@ -33,6 +33,10 @@ extern PER_THREAD int first_free[PV_ROWS];
 // included; Think resets it.
 extern PER_THREAD int sel_depth;
 
+// The depth of the running iteration in plies (each thread its own); the
+// extensions keep their lines within twice it.
+extern PER_THREAD int root_depth;
+
 // Remaining time of the running search in hundredths of a second; below 1 stops it.
 extern PER_THREAD int time_budget;
 extern PER_THREAD int64_t last_clock;

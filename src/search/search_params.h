@@ -33,6 +33,19 @@ constexpr int NULL_EVAL_MAX = 300;
 constexpr int NULL_VERIFY_PIECES = 1;
 constexpr int NULL_VERIFY_DEPTH = 1000;
 
+// Internal iterative reduction: a non-PV node at least this deep without a
+// move from the table is searched a ply shallower.
+constexpr int IIR_MIN_DEPTH = 400;
+
+// Singular extension: at least this deep, a hash move whose entry is a lower
+// bound (or exact) from at most SE_DEPTH_GAP shallower is extended a ply when
+// every other move, searched to half the depth, stays SE_MARGIN per ply below
+// the entry's score. If even that bound is at or above beta, several moves
+// cut off and the node returns it (multi-cut).
+constexpr int SE_MIN_DEPTH = 800;
+constexpr int SE_DEPTH_GAP = 300;
+constexpr int SE_MARGIN = 20;
+
 // Futility pruning: in a non-PV node at most this deep whose evaluation plus
 // FUTILITY_BASE plus FUTILITY_MARGIN per ply stays at or below alpha, quiet
 // moves after the first (not giving check) are not searched.
@@ -52,9 +65,10 @@ constexpr int SEE_MARGIN = 1000;
 
 // Quiet history: a cutoff adds HISTORY_BONUS per ply squared (at most
 // HISTORY_BONUS_MAX) to its move and takes as much from the quiet moves tried
-// before it, both in the history of the side's moves and in that of replies
-// to the move before. Late move reductions shrink by a ply per LMR_HISTORY_DIV
-// of the two histories' mean and grow as much for a move with a bad one.
+// before it, in the history of the side's moves, in that of replies to the
+// move before and in that of follow-ups to the side's own move before. Late
+// move reductions shrink by a ply per LMR_HISTORY_DIV of the three
+// histories' mean and grow as much for a move with a bad one.
 constexpr int HISTORY_BONUS = 32;
 constexpr int HISTORY_BONUS_MAX = 2000;
 constexpr int LMR_HISTORY_DIV = 8192;
