@@ -45,11 +45,10 @@ bool level_given;
 
 namespace {
 
-// Largest value ReadNumber returns; larger numbers are clipped to it.
+// Largest number a command takes; larger ones are clipped to it.
 constexpr int MAX_NUMBER = 1000000000;
 
 bool Equal(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
-bool Prefix(const char* line, const char* word) { return std::strncmp(line, word, std::strlen(word)) == 0; }
 
 int CountLegalMoves(int wtm) {
   Move list[MAX_MOVES];
@@ -278,24 +277,6 @@ void ResumeAnalysis() {
   if (!analysis_interrupted) return;
   analysis_interrupted = false;
   if (analyze_mode && input_queue.empty()) AnalysisSearch();
-}
-
-int ReadNumber(const char* text) {
-  const char* p = text;
-  while (*p && !(*p >= '0' && *p <= '9')) p++;
-  long long n = 0;
-  while (*p >= '0' && *p <= '9') {
-    if (n < MAX_NUMBER) n = n * 10 + (*p - '0');
-    p++;
-  }
-  return n > MAX_NUMBER ? MAX_NUMBER : (int)n;
-}
-
-int ReadClockTime(const char* text) {
-  // A clock below zero (the GUI lets it run on past the flag) has no time left.
-  const char* p = text;
-  while (*p == ' ' || *p == '\t') p++;
-  return *p == '-' ? 0 : ReadNumber(text);
 }
 
 bool ParseLevel(const char* text) {

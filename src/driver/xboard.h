@@ -41,8 +41,3 @@ void AnswerDraw();
 // minutes (or minutes:seconds), increment seconds. False, and nothing
 // changed, without the moves and the base.
 bool ParseLevel(const char* text);
-// The number formed by the first run of digits in the text; 0 without digits.
-int ReadNumber(const char* text);
-// A clock of "time" or "otim" in hundredths: ReadNumber, but 0 for a
-// negative number.
-int ReadClockTime(const char* text);

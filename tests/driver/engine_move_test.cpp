@@ -122,11 +122,11 @@ TEST_F(WeakerLevel, SearchesLessAndVaries) {
 TEST_F(WeakerLevel, TakesTimeOverAGameMove) {
   limit_strength = true;
   strength_elo = STRENGTH_ELO_MIN;
-  SearchLimits game = GameLimits();
-  game.game_time_ms = 600;
+  SearchLimits timed = GameLimits();
+  timed.game_time_ms = 600;
   StrengthRandom().Start(3);
   const int64_t start = ReadClock();
-  Move m = Play(MIDDLEGAME, game);
+  Move m = Play(MIDDLEGAME, timed);
   // At least the share of a plain move, less its spread: 600 ms * 20% * 75%.
   EXPECT_GE(ReadClock() - start, 9) << "hundredths";
   EXPECT_TRUE(IsLegalMove(m, pos.wtm));

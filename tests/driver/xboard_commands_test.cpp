@@ -35,16 +35,6 @@ std::string Execute(const char* line) {
 
 }  // namespace
 
-TEST(ReadNumber, FirstRunOfDigits) {
-  const std::pair<const char*, int> cases[] = {
-      {" 12000", 12000}, {"12", 12},         {"abc 7x8", 7}, {" -5", 5}, {"", 0}, {"none", 0},
-      {" 0", 0},         {" 007", 7},        {" 2.5", 2},
-      // Clipped instead of overflowing.
-      {" 99999999999999999999", 1000000000},
-  };
-  for (auto& c : cases) EXPECT_EQ(ReadNumber(c.first), c.second) << "[" << c.first << "]";
-}
-
 TEST(ParseLevel, FormsOfTheTimeControl) {
   struct Case {
     const char* text;
