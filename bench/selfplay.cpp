@@ -63,10 +63,10 @@ Each opening of the file is played twice, once with each colour.
                         0 40 for a large one
   --openings FILE       opening lines (default bench/selfplay_openings_wide.epd,
                         5000 positions three moves from the start)
-  --seed N              start at opening N (modulo their number), the same
-                        for every run with that seed; without it a run of
-                        the default openings starts at a random one (the
-                        seed is printed), a given file at its first line
+  --start N             start at opening N (modulo their number), so that
+                        a run can be repeated; without it a run of the
+                        default openings starts at a random one (its N is
+                        printed), a given file at its first line
   --concurrency N       games at once (default 2; each engine one thread)
   --pgn FILE            every game is added to it (default selfplay.pgn)
   --maxmoves N          a game reaching N moves is a draw (default: no cap)
@@ -727,9 +727,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The default openings are many more than a run plays: each run takes
-  // another slice of them unless a seed fixes it.
-  if (s.seed < 0 && s.openings.empty()) s.seed = (long long)(std::random_device{}() % 1000000000u);
-  size_t first = FirstOpening(s.seed, match.openings.size());
+  // another slice of them unless --start fixes it.
+  if (s.start_opening < 0 && s.openings.empty())
+    s.start_opening = (long long)(std::random_device{}() % 1000000000u);
+  size_t first = FirstOpening(s.start_opening, match.openings.size());
   std::rotate(match.openings.begin(), match.openings.begin() + (long)first, match.openings.end());
   match.max_games = s.games ? s.games : s.sprt ? INT_MAX : 2 * (int)match.openings.size();
   match.pgn.open(s.pgn, std::ios::app);
@@ -770,8 +771,9 @@ int main(int argc, char** argv) {
 
   std::string line = "Engine 1: " + match.names[0] + " (" + s.engines[0].command + "), engine 2: " + match.names[1] +
                      " (" + s.engines[1].command + "); " + std::to_string(match.openings.size()) + " openings from " +
-                     file + (s.seed >= 0 ? " from opening " + std::to_string(first + 1) + " (--seed " +
-                                               std::to_string(s.seed) + ")" : std::string()) +
+                     file + (s.start_opening >= 0 ? " from opening " + std::to_string(first + 1) + " (--start " +
+                                                        std::to_string(s.start_opening) + ")"
+                                                  : std::string()) +
                      ", " + std::to_string(slots) + " games at once";
   if (s.sprt)
     line += Format(", SPRT elo0 %g", s.elo0) + Format(" elo1 %g", s.elo1) + Format(" bounds (%.2f, ", match.bounds.lower) +

@@ -328,10 +328,10 @@ class Referee {
 
 // ---- Openings --------------------------------------------------------------
 
-// The opening a run starts at: the seed's place in the list, so that a seed
-// repeats a run's openings; 0 without one.
-inline size_t FirstOpening(long long seed, size_t openings) {
-  return seed < 0 || openings == 0 ? 0 : (size_t)(seed % (long long)openings);
+// The opening a run starts at: --start N taken modulo the number of
+// openings, so that the same N repeats a run's openings; 0 without one.
+inline size_t FirstOpening(long long start, size_t openings) {
+  return start < 0 || openings == 0 ? 0 : (size_t)(start % (long long)openings);
 }
 
 struct Opening {
@@ -479,7 +479,7 @@ struct Settings {
   bool sprt = false;
   double elo0 = 0, elo1 = 0;
   std::string openings;  // empty: the file kept with the rig
-  long long seed = -1;   // where in the openings the run starts; -1: not given
+  long long start_opening = -1;  // --start: where in the openings the run starts; -1: not given
   int concurrency = 2;
   std::string pgn = "selfplay.pgn";
   int max_moves = 0;     // 0: no cap
@@ -553,7 +553,7 @@ inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::
         {"--nodes", 1, 1000000000000LL, &s->nodes, nullptr}, {"--depth", 1, 100, nullptr, &s->depth},
         {"--grace", 0, 60000, nullptr, &s->grace_ms},         {"--wait", 1, 86400, nullptr, &s->wait_s},
         {"--games", 1, 100000000, nullptr, &s->games},        {"--concurrency", 1, 64, nullptr, &s->concurrency},
-        {"--maxmoves", 0, 100000, nullptr, &s->max_moves},   {"--seed", 0, 1000000000000LL, &s->seed, nullptr},
+        {"--maxmoves", 0, 100000, nullptr, &s->max_moves},   {"--start", 0, 1000000000000LL, &s->start_opening, nullptr},
     };
     const Whole* whole = nullptr;
     for (const Whole& w : wholes)

@@ -47,6 +47,8 @@ namespace {
 
 // Largest number a command takes; larger ones are clipped to it.
 constexpr int MAX_NUMBER = 1000000000;
+// Largest number a command's argument may have at all (15 digits).
+constexpr long long MAX_WHOLE = 999999999999999LL;
 
 bool Equal(const char* line, const char* word) { return std::strcmp(line, word) == 0; }
 
@@ -466,8 +468,8 @@ void ExecuteCommand(const char* line) {
     NewGame();
   } else if (word == "hash" || (v2 && word == "memory")) {
     // "memory" is the GUI's share of memory for the engine: its tables are sized to it.
-    if (!NumberArgument(rest, 0, MAX_NUMBER, &n)) return BadArgument(line);
-    SetHashMemory((long)n);
+    if (!NumberArgument(rest, 0, MAX_WHOLE, &n)) return BadArgument(line);
+    SetHashMemory((long)std::min(n, (long long)MAX_NUMBER));
     // The GUI's option dialog shows the size in force, not the one announced.
     if (v2)
       if (const ProtocolOption* o = FindProtocolOption("Hash", FOR_XBOARD)) std::cout << XboardFeatureLine(*o) << std::endl;
@@ -480,17 +482,17 @@ void ExecuteCommand(const char* line) {
     else if (Equal(rest, "off")) use_books = 0;
     else return BadArgument(line);
   } else if (word == "time" || word == "otim") {
-    if (!NumberArgument(rest, -MAX_NUMBER, MAX_NUMBER, &n)) return BadArgument(line);
+    if (!NumberArgument(rest, -MAX_WHOLE, MAX_WHOLE, &n)) return BadArgument(line);
     // A clock below zero (the GUI lets it run on past the flag) has no time left.
-    int clock = n < 0 ? 0 : (int)n;
+    int clock = (int)std::clamp(n, 0LL, (long long)MAX_NUMBER);
     if (word == "time") white_clock = black_clock = clock;
     else (engine_side ? black_clock : white_clock) = clock;
   } else if (word == "sd") {
-    if (!NumberArgument(rest, 0, 999999999999999LL, &n)) return BadArgument(line);
+    if (!NumberArgument(rest, 0, MAX_WHOLE, &n)) return BadArgument(line);
     std::cout << "search depth mode sd = " << (n > MAX_NUMBER ? MAX_NUMBER : n) << std::endl;
     sd_depth = n > MAX_DEPTH ? MAX_DEPTH : (int)n;
   } else if (word == "st") {
-    if (!NumberArgument(rest, 0, 999999999999999LL, &n)) return BadArgument(line);
+    if (!NumberArgument(rest, 0, MAX_WHOLE, &n)) return BadArgument(line);
     std::cout << "search time mode st = " << (n > MAX_NUMBER ? MAX_NUMBER : n) << std::endl;
     // Seconds on the wire, hundredths in the search.
     st_hundredths = n > MAX_NUMBER / 100 ? MAX_NUMBER : (int)n * 100;

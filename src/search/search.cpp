@@ -358,25 +358,25 @@ void ScoreEvasions(Move* begin, Move* end, int* scores, int wtm, int ply) {
 
 int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   if (ply > sel_depth) sel_depth = ply;
-  // Step 1. Repetition (the row is emptied first so that a parent never copies a stale line).
+  // Repetition (the row is emptied first so that a parent never copies a stale line).
   pv_length[ply] = 0;
   ply_state[ply].search_flag = 0;
   if (IsRepetition()) {
     ply_state[ply].search_flag = 1;
     return 0;
   }
-  // Step 2. Bare kings.
+  // Bare kings.
   if (pos.n_w_pieces + pos.n_w_pawns + pos.n_b_pieces + pos.n_b_pawns == 0) return 0;
   if (ply >= MAX_SEARCH_PLY) return Evaluate(alpha, beta, ply, wtm);
 
-  // Step 3. Check extension.
+  // Check extension.
   bool in_check = InCheck(wtm);
   if (in_check) depth += CHECK_EXTENSION;
 
-  // Step 4. Leaves go to the quiescence search.
+  // Leaves go to the quiescence search.
   if (depth < ONE_PLY) return Quiesce(alpha, beta, ply, depth, wtm);
 
-  // Step 5. Tablebases.
+  // Tablebases.
   int s;
   if (PopCount(pos.occupied) <= 5 && ProbeTB(wtm, &s)) {
     if (s <= -MATE_BOUND) return s + 10 * ply;
@@ -384,12 +384,12 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     return s;
   }
 
-  // Step 6. Count the node, save the irreversible state, check the clock.
+  // Count the node, save the irreversible state, check the clock.
   stats.nodes++;
   SaveState(ply);
   if (TimeUp()) return 0;
 
-  // Step 7. Transposition table. A search that leaves a move out is not the
+  // Transposition table. A search that leaves a move out is not the
   // node's search: it neither reads nor writes the node's entry.
   Move hm = 0;
   const Move excluded = excluded_moves[ply];
@@ -424,12 +424,12 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       eval - RFP_MARGIN * (depth - (improving ? ONE_PLY : 0)) / ONE_PLY >= beta)
     return eval;
 
-  // Step 8. Null move.
+  // Null move.
   // The selective search also asks that a piece can move: with every piece
   // walled in, passing is the zugzwang the null move must not assume away.
   bool has_piece = wtm ? pos.n_w_pieces > 0 : pos.n_b_pieces > 0;
-  if (has_piece && !classic_search) has_piece = PieceCanMove(wtm);
-  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece && (!selective || eval >= beta)) {
+  if (null_ok && !in_check && beta != -INF_SCORE && alpha + 1 == beta && has_piece && (!selective || eval >= beta) &&
+      (classic_search || PieceCanMove(wtm))) {
     pos.hash_key ^= side_key;
     int ep = pos.ep_square;
     pos.ep_square = 0;
@@ -508,14 +508,14 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     }
   }
 
-  // Step 9. Hash move.
+  // Hash move.
   if (hm && ValidMove(hm, wtm)) {
     TryResult r = node.Try(hm);
     if (r == TRY_STOP) return 0;
     if (r == TRY_CUTOFF) return beta;
   }
 
-  // Step 10. Internal iterative deepening.
+  // Internal iterative deepening.
   Move im = 0;
   if (hm == 0 && null_ok && depth >= 201 && alpha + 1 != beta) {
     first_free[ply + 1] = start;
@@ -537,7 +537,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     }
   }
 
-  // Step 11. Counter move.
+  // Counter move.
   Move cm = CounterMove(current_line[ply - 1], wtm);
   if (cm == hm || cm == im) cm = 0;
   if (cm && ValidMove(cm, wtm)) {
@@ -550,14 +550,14 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   int* scores = move_scores + start;
 
   if (!in_check) {
-    // Step 12.1. Captures and queen promotions, by exchange value and history.
+    // Captures and queen promotions, by exchange value and history.
     Move* end = GenerateCaptures(list, wtm);
     int n = (int)(end - list);
     node.list_end = start + n;
     ScoreCaptures(list, end, scores, wtm);
     SortMoves(list, scores, n);
 
-    // Step 12.2. Winning and even captures.
+    // Winning and even captures.
     for (int i = 0; i < n && scores[i] >= 1; i++) {
       Move m = list[i];
       if (m == hm || m == cm || m == im) continue;
@@ -567,7 +567,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       list[i] = 0;
     }
 
-    // Steps 12.3 - 12.5. Killers.
+    // Killers.
     ClearKillers(ply + 1);
     Move k1 = Killer1(ply);
     if (k1 == hm || k1 == im || k1 == cm) k1 = 0;
@@ -584,7 +584,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       if (r == TRY_CUTOFF) return beta;
     }
 
-    // Step 12.6. Everything else by history.
+    // Everything else by history.
     Move* quiet_end = GenerateNonCaptures(end, wtm);
     if (classic_search)
       HistoryScores(end, quiet_end, scores + n, wtm);
@@ -613,10 +613,10 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
       }
     }
 
-    // Step 12.7. Stalemate; without the move left out, no other move.
+    // Stalemate; without the move left out, no other move.
     if (node.count == 0) return excluded ? alpha : 0;
 
-    // Steps 12.8 - 12.9. Store the result.
+    // Store the result.
     if (node.best > alpha) {
       if (!excluded) StoreHT(node.best, EXACT, depth, ply, node.best_move);
       RecordKiller(node.best_move, ply);
@@ -630,7 +630,7 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
     return node.best;
   }
 
-  // Step 13. In check: the evasions.
+  // In check: the evasions.
   Move* end = GenerateCheckEvasions(list, wtm);
   int n = (int)(end - list);
   if (n == 0) return -(MATE - 10 * ply);

@@ -158,7 +158,7 @@ TEST(SelfplayRules, ArgumentsFillTheSettings) {
   std::string why;
   ASSERT_TRUE(Parse({"--engine1", "./new -x", "--engine2=./old", "--option1", " Move  Overhead = 10 ", "--option",
                      "Clear Hash", "--nodes", "5000", "--sprt", "-2", "3.5", "--games", "40", "--concurrency", "1",
-                     "--pgn", "out.pgn", "--seed", "77"},
+                     "--pgn", "out.pgn", "--start", "77"},
                     &s, &why))
       << why;
   EXPECT_EQ(s.engines[0].argv, (std::vector<std::string>{"./new", "-x"}));
@@ -177,7 +177,7 @@ TEST(SelfplayRules, ArgumentsFillTheSettings) {
   EXPECT_EQ(s.games, 40);
   EXPECT_EQ(s.concurrency, 1);
   EXPECT_EQ(s.pgn, "out.pgn");
-  EXPECT_EQ(s.seed, 77);
+  EXPECT_EQ(s.start_opening, 77);
 
   Settings d;
   ASSERT_TRUE(Parse({"--engine1", "a", "--engine2", "b", "--depth", "3", "--tc", "2+0.02"}, &d, &why)) << why;
@@ -185,7 +185,7 @@ TEST(SelfplayRules, ArgumentsFillTheSettings) {
   EXPECT_EQ(d.tc.base_ms, 2000);
   EXPECT_EQ(d.concurrency, 2);
   EXPECT_FALSE(d.sprt);
-  EXPECT_EQ(d.seed, -1);
+  EXPECT_EQ(d.start_opening, -1);
 
   Settings h;
   ASSERT_TRUE(Parse({"--help", "--games", "x"}, &h, &why));

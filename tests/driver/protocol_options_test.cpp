@@ -79,7 +79,11 @@ TEST(ProtocolOptions, TheHelpTextNamesEveryOption) {
   for (char& c : xboard_part)
     if (c == '\n') c = ' ';
   for (const ProtocolOption& o : ProtocolOptions()) {
-    if (o.protocols & FOR_UCI) EXPECT_NE(uci_part.find(o.name), std::string::npos) << o.name;
-    if (o.protocols & FOR_XBOARD) EXPECT_NE(xboard_part.find(o.name), std::string::npos) << o.name;
+    if (o.protocols & FOR_UCI) {
+      EXPECT_NE(uci_part.find(o.name), std::string::npos) << o.name;
+    }
+    if (o.protocols & FOR_XBOARD) {
+      EXPECT_NE(xboard_part.find(o.name), std::string::npos) << o.name;
+    }
   }
 }

@@ -137,6 +137,9 @@ TEST(Interpreter, ClockCommands) {
   Execute("white");  // no change of side, no swap
   EXPECT_EQ(white_clock, 500);
 
+  // A clock beyond 115 days is clipped to it.
+  Execute("time 99999999999");
+  EXPECT_EQ(black_clock, 1000000000);
   // A clock below zero (the GUI's clock ran out) is a clock of 0.
   Execute("time -150");
   Execute("otim -3000");
