@@ -523,7 +523,15 @@ void GoCommandRun(const std::string& line) {
   search.lines = multi_pv_option;
   search.running = true;
   search.start_ms = NowMs();
-  if (!search.pondering && search.budget_ms >= 0) search.deadline_ms = search.start_ms + search.budget_ms;
+  // A game move under the clock alone: what a weaker level paces itself by,
+  // and what the default search scales by its progress up to a hard limit.
+  const bool clock_move = own >= 0 && go.movetime < 0 && go.depth == 0 && go.nodes == 0 && go.mate == 0 &&
+                          !search.infinite && !search.pondering;
+  if (!search.pondering && search.budget_ms >= 0) {
+    long long most = search.budget_ms;
+    if (clock_move && !classic_search) most = MoveHardLimit(search.budget_ms, own, 1000);
+    search.deadline_ms = search.start_ms + most;
+  }
 
   // The driver keeps the clock and the deadline (a stop that came with the
   // "go" takes effect at the first poll); the search's own budget only has
@@ -534,10 +542,7 @@ void GoCommandRun(const std::string& line) {
   limits.mate = go.mate;
   limits.moves = LegalSearchMoves(go.searchmoves, wtm);
   limits.lines = multi_pv_option;
-  // A game move under the clock alone: what a weaker level paces itself by.
-  if (own >= 0 && go.movetime < 0 && go.depth == 0 && go.nodes == 0 && go.mate == 0 && !search.infinite &&
-      !search.pondering)
-    limits.game_time_ms = search.budget_ms;
+  if (clock_move) limits.game_time_ms = search.budget_ms;
   // Analysis looks at the position itself, not at the book, and searches
   // even a single legal move. A fixed depth, node count or mate goal asks for
   // a search too: only a game move (under a clock or a move time) may come

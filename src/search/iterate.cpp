@@ -234,6 +234,13 @@ int FinishedLines(FinishedLine* out, int max) {
   return n;
 }
 
+// The part of the last iteration's root nodes that went to its best move.
+static double BestNodeShare() {
+  double all = 0;
+  for (int i = 0; i < root_info.n_moves; i++) all += root_info.moves[i].nodes;
+  return all > 0 ? root_info.moves[0].nodes / all : 1;
+}
+
 Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected) {
   completed_iteration = 0;
   n_finished_lines = 0;
@@ -260,6 +267,11 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
   int budget = limits.time.hundredths;
   // A budget made from the clock already fits it; the floor is for the rest.
   if (budget <= 50 && !limits.time.fits_clock) budget = 20;
+  // A game move under the clock: the default search stops when its best
+  // move looks settled and may run on to the hard limit when it does not.
+  const bool paced = !classic_search && limits.game_time_ms > 0;
+  MovePacer pacer(limits.game_time_ms / 10);
+  if (paced && limits.time.fits_clock) budget = std::max(budget, limits.time.most);
   search_start = ReadClock();
   StartSearchClock(budget, limits.nodes);
 
@@ -300,6 +312,11 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
     PrintIteration();
     if (iteration_hook) iteration_hook();
     if (MateEndsSearch(limits.mate)) break;
+    if (paced) {
+      long long more = pacer.AfterIteration(best_move, root_score, BestNodeShare(), ReadClock() - search_start);
+      if (more <= 0) break;
+      if (more < time_budget) time_budget = (int)more;
+    }
     iteration++;
   }
   StopHelpers();

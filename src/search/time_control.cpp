@@ -55,7 +55,53 @@ long long BudgetTicks(long long left, int ticks_per_second, double increment, in
 
 TimeBudget MoveBudget(const ClockState& clock) {
   long long t = BudgetTicks(clock.own_clock, 100, clock.increment, clock.moves_to_go, clock.game_length);
-  return TimeBudget{(int)std::min(t, (long long)INT_MAX), true};
+  long long most = MoveHardLimit(t, clock.own_clock, 100);
+  return TimeBudget{(int)std::min(t, (long long)INT_MAX), true, (int)std::min(most, (long long)INT_MAX)};
+}
+
+long long MoveHardLimit(long long budget, long long own_clock, int ticks_per_second) {
+  long long overhead = ((long long)std::max(move_overhead_ms, 0) * ticks_per_second + 999) / 1000;
+  long long most = std::min(budget * HARD_LIMIT_SHARES, (own_clock - overhead) / HARD_LIMIT_CLOCK_PART);
+  return std::max(most, budget);
+}
+
+namespace {
+
+// How the budget scales with the iterations the best move has stayed the
+// same: a move that just changed needs looking at, one that has stood for
+// five iterations rarely changes again.
+constexpr double STEADY_SCALE[] = {1.45, 1.2, 1.0, 0.9, 0.8, 0.72};
+constexpr int STEADY_STEPS = sizeof(STEADY_SCALE) / sizeof(STEADY_SCALE[0]);
+// A score that falls by this many millipawns from one iteration to the
+// next doubles the time; a rise shortens it, to a quarter less at most.
+constexpr int SCORE_FALL_DOUBLES = 1000;
+constexpr int SCORE_FALL_MAX = 750;
+constexpr int SCORE_RISE_MAX = 250;
+// The new iteration is not begun once this part of the scaled budget is
+// spent: it would take about as long as all before it.
+constexpr double NEXT_ITERATION_PART = 0.6;
+// Inside an iteration the search goes on to this many scaled budgets.
+constexpr double ITERATION_OVERRUN = 2.0;
+
+}  // namespace
+
+long long MovePacer::AfterIteration(uint32_t best, int score, double best_node_share, long long elapsed) {
+  steady_ = best == last_best_ ? steady_ + 1 : 0;
+  last_best_ = best;
+  double scale = STEADY_SCALE[std::min(steady_, STEADY_STEPS - 1)];
+  if (have_score_) {
+    int fall = std::max(std::min(last_score_ - score, SCORE_FALL_MAX), -SCORE_RISE_MAX);
+    scale *= 1 + (double)fall / SCORE_FALL_DOUBLES;
+  }
+  have_score_ = true;
+  last_score_ = score;
+  // A best move whose tree took nearly all the nodes had no rival close.
+  double share = std::max(0.0, std::min(best_node_share, 1.0));
+  scale *= std::max(0.6, std::min(1.7 - 1.1 * share, 1.4));
+  scale_ = std::max(0.35, std::min(scale, 3.0));
+  double target = budget_ * scale_;
+  if (elapsed >= target * NEXT_ITERATION_PART) return 0;
+  return std::max((long long)(target * ITERATION_OVERRUN) - elapsed, 1LL);
 }
 
 long long MoveBudgetMs(long long own_ms, double increment, int moves_to_go, int game_length) {

@@ -1,5 +1,6 @@
 // How much of the clock one move may use; shared by every protocol.
 #pragma once
+#include <cstdint>
 
 struct ClockState {
   int own_clock;      // the mover's remaining time, hundredths of a second
@@ -14,10 +15,13 @@ struct ClockState {
 struct TimeBudget {
   int hundredths;
   bool fits_clock;
+  // The longest the move may take when the search paces itself by its own
+  // progress (see MovePacer); 0 for a budget not made from a clock.
+  int most = 0;
 };
 
 // A budget of a fixed setting: the floor applies.
-inline TimeBudget FixedBudget(int hundredths) { return TimeBudget{hundredths, false}; }
+inline TimeBudget FixedBudget(int hundredths) { return TimeBudget{hundredths, false, 0}; }
 
 // Milliseconds that each move loses outside the search: reading the input,
 // preparing the search, writing the move, the pipe and the GUI's own clock,
@@ -47,3 +51,36 @@ TimeBudget MoveBudget(const ClockState& clock);
 // milliseconds, at least 1: a short clock is not rounded up to hundredths.
 // The increment is in seconds.
 long long MoveBudgetMs(long long own_ms, double increment, int moves_to_go, int game_length);
+
+// The longest a move may take when the search paces itself, in the clock's
+// ticks: HARD_LIMIT_SHARES budgets, but no more than a fifth of what the
+// clock holds after the overhead, and never less than the budget itself.
+constexpr int HARD_LIMIT_SHARES = 4;
+constexpr int HARD_LIMIT_CLOCK_PART = 5;
+long long MoveHardLimit(long long budget, long long own_clock, int ticks_per_second);
+
+// Paces a game move by what the search finds: after each finished
+// iteration it sets how much longer the search may go on. A best move that
+// has stayed the same for several iterations, a steady score and a best
+// move that took most of the nodes end the move early; a new best move, a
+// falling score or nodes spread over several moves let it run past the
+// budget, up to the hard limit the clock was started with. Counts in any
+// tick, given the budget in the same.
+class MovePacer {
+ public:
+  explicit MovePacer(long long budget) : budget_(budget) {}
+  // After an iteration: its best move and score, the share of the
+  // iteration's nodes that went to the best move (0..1) and the ticks spent
+  // so far. Returns the ticks the search may still take, 0 to stop now.
+  long long AfterIteration(uint32_t best, int score, double best_node_share, long long elapsed);
+  // The budget scale the last iteration gave (1 = the plain budget).
+  double Scale() const { return scale_; }
+
+ private:
+  long long budget_;
+  uint32_t last_best_ = 0;
+  int steady_ = 0;  // iterations the best move has not changed
+  bool have_score_ = false;
+  int last_score_ = 0;
+  double scale_ = 1;
+};

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "core/score.h"
 #include "core/settings.h"
@@ -88,6 +90,63 @@ TEST(MoveBudget, IncrementClocksDriftDownAndNeverRunOut) {
     }
     // More than the increment alone: the clock itself is spent too.
     EXPECT_GT(spent_in_40, 40 * c.increment * 100) << c.clock << " + " << c.increment << ", lag " << c.lag;
+  }
+}
+
+// The hard limit of a paced move, taken on every move of a game, still
+// leaves the clock something: it is a part of what the clock holds.
+TEST(MoveBudget, HardLimitsNeverRunTheClockOut) {
+  // Lags the increment pays for.
+  const std::pair<double, int> controls[] = {{0.01, 0}, {0.1, 3}, {1, 6}};
+  for (auto [inc, lag] : controls) {
+    int clock = 1000;
+    for (int move = 0; move < 300; move++) {
+      TimeBudget b = MoveBudget(ClockState{clock, inc, 0, 2 * move});
+      ASSERT_GE(b.most, b.hundredths);
+      ASSERT_LE(b.most, std::max(b.hundredths, clock / HARD_LIMIT_CLOCK_PART));
+      clock -= b.most + lag;
+      ASSERT_GT(clock, 0) << "+" << inc << ": out of time at move " << move;
+      clock += (int)(inc * 100 + 0.5);
+    }
+  }
+  EXPECT_EQ(MoveHardLimit(100, 100000, 1000), 400) << "four budgets on a long clock";
+  EXPECT_EQ(MoveHardLimit(100, 1030, 1000), 200) << "a fifth of the clock after the overhead";
+  EXPECT_EQ(MoveHardLimit(100, 200, 1000), 100) << "never less than the budget";
+}
+
+// Iterations of one move: (best move, score in millipawns, share of the
+// nodes the best move took, ticks spent after it); the pacer's answer to the
+// last of them.
+TEST(MovePacer, SettledMovesStopEarlyAndUnsettledOnesRunOn) {
+  struct Iter {
+    uint32_t best;
+    int score;
+    double share;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Iter> iterations;
+    long long elapsed;  // ticks spent when the last iteration ends; the budget is 1000
+    bool goes_on;
+  };
+  const std::vector<Iter> settled = {{7, 30, 0.9}, {7, 32, 0.9}, {7, 31, 0.92}, {7, 30, 0.95}, {7, 33, 0.95}, {7, 31, 0.95}};
+  const std::vector<Iter> changing = {{7, 30, 0.5}, {8, 10, 0.4}, {7, -80, 0.4}, {9, -200, 0.3}};
+  const Case cases[] = {
+      {"a settled move stops well before its budget", settled, 300, false},
+      {"a settled move at a tenth of its budget goes on", settled, 100, true},
+      {"a changing move with a falling score goes past its budget", changing, 1200, true},
+      {"even a changing move stops at three budgets", changing, 3000, false},
+      {"a new best move after a settled run goes on", {{7, 30, 0.9}, {7, 30, 0.9}, {7, 30, 0.9}, {5, 30, 0.5}}, 700, true},
+  };
+  for (const Case& c : cases) {
+    MovePacer pacer(1000);
+    long long more = 0;
+    for (const Iter& it : c.iterations) more = pacer.AfterIteration(it.best, it.score, it.share, c.elapsed);
+    EXPECT_EQ(more > 0, c.goes_on) << c.what << " (scale " << pacer.Scale() << ")";
+    // Inside an iteration the search may run on to twice the scaled budget.
+    if (more > 0) {
+      EXPECT_LE(c.elapsed + more, (long long)(2 * 1000 * pacer.Scale()) + 1) << c.what;
+    }
   }
 }
 
