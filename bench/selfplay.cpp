@@ -471,9 +471,18 @@ Outcome LostOnTime(const Referee& game, int faulty, bool white_lost, const std::
   return o;
 }
 
-// Plays one game; players[0] is engine 1. The referee ends with the game's moves.
+// The depth and time of each player's moves 10 to 40 (0 is engine 1): the
+// middle game, where the two can be compared.
+constexpr int PACE_FIRST_MOVE = 10, PACE_LAST_MOVE = 40;
+struct Pace {
+  double depth[2] = {}, seconds[2] = {};
+  int moves[2] = {};
+};
+
+// Plays one game; players[0] is engine 1. The referee ends with the game's
+// moves, each with the mover's score, depth and time.
 Outcome PlayGame(const Settings& s, Player players[2], bool engine1_white, const Opening& opening, Referee* game,
-                 std::string* fatal) {
+                 Pace* pace, std::string* fatal) {
   Outcome abandoned;
   abandoned.abandoned = true;
   for (int k = 0; k < 2; k++)
@@ -503,9 +512,12 @@ Outcome PlayGame(const Settings& s, Player players[2], bool engine1_white, const
     int64_t deadline = start + (s.clock ? own + s.grace_ms : 1000LL * s.wait_s);
     bool sent = p.process.Send(game->PositionCommand()) && p.process.Send(go);
     std::string line, move;
+    InfoReport info;
+    bool scored = false;
     for (bool answered = false; !answered;) {
       switch (sent ? p.process.ReadLine(deadline, &line) : EngineProcess::ENDED) {
         case EngineProcess::LINE:
+          if (ReadInfo(line, &info)) scored = true;
           if (UciCommandWord(line) != "bestmove") break;
           answered = true;
           {
@@ -537,7 +549,13 @@ Outcome PlayGame(const Settings& s, Player players[2], bool engine1_white, const
       std::string shown = move.empty() ? "(none)" : move.substr(0, 40);
       return Lost(ILLEGAL_MOVE, mover, white, "plays an illegal move: " + shown);
     }
-    game->Play(m);
+    int number = game->FirstMoveNumber() + (game->Plies() + (game->WhiteMovedFirst() ? 0 : 1)) / 2;
+    if (scored && number >= PACE_FIRST_MOVE && number <= PACE_LAST_MOVE) {
+      pace->depth[mover] += info.depth;
+      pace->seconds[mover] += used / 1000.0;
+      pace->moves[mover]++;
+    }
+    game->Play(m, MoveNote(scored ? &info : nullptr, used));
   }
 }
 
@@ -555,6 +573,7 @@ struct Match {
   Tally tally;
   std::map<int, double> half_pairs;  // engine 1's points in the first finished game of a pair
   int faults[2][FAULT_KINDS] = {};
+  Pace pace;
   Verdict verdict = Verdict::CONTINUE;
   std::string fatal;
   std::ofstream pgn;
@@ -580,8 +599,13 @@ struct Match {
     return Format("LLR %.2f", Llr()) + Format(" (%.2f, ", bounds.lower) + Format("%.2f)", bounds.upper);
   }
 
-  void Record(int g, bool engine1_white, const Outcome& o, const Referee& game) {
+  void Record(int g, bool engine1_white, const Outcome& o, const Referee& game, const Pace& p) {
     std::lock_guard<std::mutex> hold(lock);
+    for (int k = 0; k < 2; k++) {
+      pace.depth[k] += p.depth[k];
+      pace.seconds[k] += p.seconds[k];
+      pace.moves[k] += p.moves[k];
+    }
     double white_points = o.result == "1-0" ? 1 : o.result == "0-1" ? 0 : 0.5;
     double points = engine1_white ? white_points : 1 - white_points;
     if (points == 1) tally.wins++;
@@ -663,6 +687,12 @@ struct Match {
     auto pair = [&](Fault f) { return std::to_string(faults[0][f]) + " / " + std::to_string(faults[1][f]); };
     Say("Faults (engine 1 / engine 2): time losses " + pair(TIME_LOSS) + ", illegal moves " + pair(ILLEGAL_MOVE) +
         ", crashes " + pair(CRASH));
+    auto mean = [&](int k) {
+      int n = std::max(pace.moves[k], 1);
+      return Format("depth %.1f", pace.depth[k] / n) + Format(", %.3f s", pace.seconds[k] / n);
+    };
+    Say("Moves " + std::to_string(PACE_FIRST_MOVE) + " to " + std::to_string(PACE_LAST_MOVE) +
+        ", mean a move (engine 1 / engine 2): " + mean(0) + " / " + mean(1));
     Say("PGN: " + s.pgn + (pgn_failed ? " (incomplete: writing failed)" : ""));
   }
 };
@@ -673,12 +703,13 @@ void Worker(Match* match, Player players[2]) {
     const Opening& opening = match->openings[(g / 2) % match->openings.size()];
     Referee game;
     std::string fatal;
-    Outcome o = PlayGame(*match->settings, players, engine1_white, opening, &game, &fatal);
+    Pace pace;
+    Outcome o = PlayGame(*match->settings, players, engine1_white, opening, &game, &pace, &fatal);
     if (o.abandoned) {
       if (!fatal.empty()) match->Fatal(fatal);
       break;
     }
-    match->Record(g, engine1_white, o, game);
+    match->Record(g, engine1_white, o, game, pace);
   }
   for (int k = 0; k < 2; k++) players[k].process.Quit();
 }

@@ -177,6 +177,7 @@ class Referee {
     white_first_ = wtm_ == 1;
     coordinates_.clear();
     san_.clear();
+    notes_.clear();
     seen_.clear();
     board_ = pos;
     seen_.push_back(Key());
@@ -203,11 +204,13 @@ class Referee {
     return m && IsLegalMove(m, wtm_) ? m : 0;
   }
 
-  // Plays a legal move (from ParseCoordinate or ParseAny).
-  void Play(Move m) {
+  // Plays a legal move (from ParseCoordinate or ParseAny); the note, if
+  // any, follows it in the PGN as a comment (the mover's score and depth).
+  void Play(Move m, const std::string& note = "") {
     std::lock_guard<std::mutex> hold(Lock());
     pos = board_;
     san_.push_back(PgnMoveText(m, wtm_));
+    notes_.push_back(note);
     coordinates_.push_back(CoordinateText(m));
     halfmoves_ = Piece(m) == PAWN || Captured(m) ? 0 : halfmoves_ + 1;
     MakeMove(m, 0, wtm_);
@@ -260,6 +263,7 @@ class Referee {
   const Position& Board() const { return board_; }
   const std::vector<std::string>& Coordinates() const { return coordinates_; }
   const std::vector<std::string>& San() const { return san_; }
+  const std::vector<std::string>& Notes() const { return notes_; }
 
   // The UCI command that sets up the current position.
   std::string PositionCommand() const {
@@ -322,7 +326,7 @@ class Referee {
   int first_move_number_ = 1;
   bool white_first_ = true;
   std::string start_fen_;
-  std::vector<std::string> coordinates_, san_;
+  std::vector<std::string> coordinates_, san_, notes_;
   std::vector<RepetitionKey> seen_;  // every position of the game, the current one last
 };
 
@@ -409,6 +413,53 @@ inline bool ReadOpenings(std::istream& in, const std::string& file, std::vector<
 // when the game did not start from the initial position), the moves in
 // standard notation with their numbers in lines of at most 79 characters,
 // a comment saying how it ended, and the result.
+// What an engine's UCI "info" line says of its search.
+struct InfoReport {
+  int depth = 0;
+  bool mate = false;
+  int value = 0;  // centipawns, or moves to mate (negative: being mated)
+};
+
+// Reads the depth and score of an "info" line into r; false for a line
+// without an exact score (no score, a bound, or no info line at all), which
+// leaves r as it was.
+inline bool ReadInfo(const std::string& line, InfoReport* r) {
+  std::vector<std::string> w = SplitWords(line);
+  if (w.empty() || w[0] != "info") return false;
+  InfoReport out = *r;
+  bool scored = false;
+  for (size_t i = 1; i < w.size(); i++) {
+    if (w[i] == "pv" || w[i] == "string") break;  // moves and free text are no fields
+    if (w[i] == "lowerbound" || w[i] == "upperbound") return false;
+    bool has_next = i + 1 < w.size();
+    if (w[i] == "depth" && has_next) {
+      out.depth = std::atoi(w[++i].c_str());
+    } else if (w[i] == "score" && i + 2 < w.size() && (w[i + 1] == "cp" || w[i + 1] == "mate")) {
+      out.mate = w[i + 1] == "mate";
+      out.value = std::atoi(w[i + 2].c_str());
+      scored = true;
+      i += 2;
+    }
+  }
+  if (scored) *r = out;
+  return scored;
+}
+
+// A move's PGN comment: the mover's own score in pawns (or "+M3", "-M2"),
+// the depth and the seconds, e.g. "+0.35/12 0.451s"; the time alone
+// without a score.
+inline std::string MoveNote(const InfoReport* r, int64_t ms) {
+  char text[64];
+  std::string time = std::to_string(ms / 1000) + "." + std::string(ms % 1000 < 100 ? ms % 1000 < 10 ? "00" : "0" : "") +
+                     std::to_string(ms % 1000) + "s";
+  if (!r) return time;
+  if (r->mate)
+    std::snprintf(text, sizeof text, "%sM%d/%d ", r->value < 0 ? "-" : "+", r->value < 0 ? -r->value : r->value, r->depth);
+  else
+    std::snprintf(text, sizeof text, "%+.2f/%d ", r->value / 100.0, r->depth);
+  return text + time;
+}
+
 inline std::string PgnText(const std::vector<std::pair<std::string, std::string>>& tags, const Referee& game,
                            const std::string& result, const std::string& comment) {
   std::string out;
@@ -424,8 +475,10 @@ inline std::string PgnText(const std::vector<std::pair<std::string, std::string>
   for (size_t i = 0; i < game.San().size(); i++) {
     std::string unit;
     if (white) unit = std::to_string(number) + ". ";
-    else if (i == 0) unit = std::to_string(number) + "... ";
+    // A Black move after a comment takes its number again, as after the start.
+    else if (i == 0 || !game.Notes()[i - 1].empty()) unit = std::to_string(number) + "... ";
     units.push_back(unit + game.San()[i]);
+    if (!game.Notes()[i].empty()) units.push_back("{" + game.Notes()[i] + "}");
     if (!white) number++;
     white = !white;
   }

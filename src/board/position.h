@@ -87,6 +87,12 @@ extern PER_THREAD Position pos;
 
 extern const int piece_values[8];
 
+// Both sides' material in pawns (queen 9, rook 5, bishop and knight 3, pawn 1).
+inline int MaterialInPawns(const Position& p) {
+  return PopCount(p.w_pawns | p.b_pawns) + 3 * PopCount(p.w_knights | p.b_knights | p.w_bishops | p.b_bishops) +
+         5 * PopCount(p.w_rooks | p.b_rooks) + 9 * PopCount(p.w_queens | p.b_queens);
+}
+
 // Piece-square tables by colour, type and square; rebuilt before every search.
 extern int psq_table[2][7][64];
 

@@ -141,19 +141,16 @@ bool BookMoveFromPolyglot() { return from_polyglot; }
 
 bool OwnBookOpen() { return book_file != nullptr; }
 
-Move BookMove(int wtm) {
-  // The polyglot book, when one is open (named or found), is asked first.
-  Move polyglot = PolyglotBookMove(wtm);
-  from_polyglot = polyglot != 0;
-  if (polyglot) return polyglot;
-  if (!book_file) return 0;
+namespace {
+
+// The own book's (and the master book's) scores of the legal moves here,
+// sorted best first; the number of moves.
+int ScoreOwnBookMoves(int wtm, Move* moves, int* scores) {
   const uint64_t parent = pos.hash_key;
-  Move moves[BOOK_MOVES];
   const int n = (int)(GenerateLegalMoves(moves, wtm) - moves);
   LoadCluster(parent);
   SaveState(0);
-
-  int scores[BOOK_MOVES] = {};
+  for (int i = 0; i < n; i++) scores[i] = 0;
   // The master book follows the game from the initial position, which an
   // edited position did not come from.
   if (!position_edited) {
@@ -173,6 +170,32 @@ Move BookMove(int wtm) {
     UnmakeMove(moves[i], 0, wtm);
   }
   SortByScore(moves, scores, n);
+  return n;
+}
+
+}  // namespace
+
+bool IsBookMove(Move m, int wtm) {
+  for (const PolyglotChoice& c : PolyglotMoves(wtm))
+    if (c.move == m && c.weight > 0) return true;
+  if (!book_file) return false;
+  Move moves[BOOK_MOVES];
+  int scores[BOOK_MOVES];
+  const int n = ScoreOwnBookMoves(wtm, moves, scores);
+  for (int i = 0; i < n; i++)
+    if (moves[i] == m) return scores[i] > 0;
+  return false;
+}
+
+Move BookMove(int wtm) {
+  // The polyglot book, when one is open (named or found), is asked first.
+  Move polyglot = PolyglotBookMove(wtm);
+  from_polyglot = polyglot != 0;
+  if (polyglot) return polyglot;
+  if (!book_file) return 0;
+  Move moves[BOOK_MOVES];
+  int scores[BOOK_MOVES] = {};
+  const int n = ScoreOwnBookMoves(wtm, moves, scores);
   if (n == 0 || scores[0] <= 0) return 0;
 
   std::cout << (analyze_mode ? "1.\t0\t0\t0\t0 Book moves : " : "Best book moves in this position : ");

@@ -22,6 +22,9 @@ bool OwnBookOpen();
 // from the polyglot book when one is open and has a move, otherwise from the
 // own book with the master book.
 Move BookMove(int wtm);
+// Whether move m of side wtm is one the books in use offer in the current
+// position (a polyglot move with a weight, or one the own book scores).
+bool IsBookMove(Move m, int wtm);
 // True when the last move BookMove returned came from the polyglot book.
 bool BookMoveFromPolyglot();
 // Sorts moves and scores together, highest score first, keeping the order of

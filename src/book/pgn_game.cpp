@@ -47,12 +47,14 @@ void PgnGameReader::SkipLine() {
   }
 }
 
-void PgnGameReader::SkipComment(PgnGame* game) {
+void PgnGameReader::SkipComment(PgnGame* game, std::string* keep) {
   int start = line_;
   Get();  // '{'
   int c;
-  while ((c = Get()) != EOF)
+  while ((c = Get()) != EOF) {
     if (c == '}') return;
+    if (keep && keep->size() < PGN_COMMENT_LIMIT) keep->push_back(c == '\n' || c == '\r' ? ' ' : (char)c);
+  }
   game->notes.push_back("comment opened" + AtLine(start) + " is never closed");
 }
 
@@ -156,9 +158,13 @@ bool PgnGameReader::Next(PgnGame* game) {
         ReadTag(game);
         any = true;
         continue;
-      case '{':
-        SkipComment(game);
+      case '{': {
+        // The first comment after a move is kept with it.
+        std::string* keep = nullptr;
+        if (!game->comments.empty() && game->comments.back().empty()) keep = &game->comments.back();
+        SkipComment(game, keep);
         continue;
+      }
       case ';':
         SkipLine();
         continue;
@@ -185,6 +191,7 @@ bool PgnGameReader::Next(PgnGame* game) {
         for (char& ch : word)
           if (ch == '0') ch = 'O';
       game->moves.push_back(word);
+      game->comments.emplace_back();
     }
   }
   if (nul_seen_) game->notes.push_back("NUL bytes read as blanks");

@@ -12,12 +12,16 @@ constexpr size_t PGN_TAG_VALUE_LIMIT = 65536;
 // A move word keeps at most this many characters (enough for any move, and
 // for a message naming a word that is none).
 constexpr size_t PGN_WORD_LIMIT = 64;
+constexpr size_t PGN_COMMENT_LIMIT = 256;
 
 struct PgnGame {
   std::vector<std::pair<std::string, std::string>> tags;  // in the order read
   // The main line's move words with annotation marks, comments, variations,
   // move numbers and annotation glyphs left out ("Nf3+", "e8=Q", "O-O").
   std::vector<std::string> moves;
+  // The first comment after each main-line move (its first
+  // PGN_COMMENT_LIMIT characters), "" where there is none; one per move.
+  std::vector<std::string> comments;
   // "1-0", "0-1", "1/2-1/2" or "*"; empty when the game text ended without one.
   std::string result;
   int first_line = 0;  // line of the file where the game starts, from 1
@@ -42,7 +46,8 @@ class PgnGameReader {
   int Peek();
   int Get();
   void SkipLine();
-  void SkipComment(PgnGame* game);
+  // Reads past a comment; its text goes to *keep (cut at the limit) when given.
+  void SkipComment(PgnGame* game, std::string* keep = nullptr);
   void SkipVariation(PgnGame* game);
   void ReadTag(PgnGame* game);
   std::string ReadWord();

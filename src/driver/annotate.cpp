@@ -10,6 +10,7 @@
 
 #include "board/epd.h"
 #include "board/position.h"
+#include "book/book.h"
 #include "book/pgn_game.h"
 #include "book/san.h"
 #include "core/clock.h"
@@ -259,6 +260,8 @@ void Annotator::AnnotateGame(const PgnGame& game, int number) {
   // Replay the moves as far as they go.
   std::vector<Move> moves;
   std::vector<std::string> texts;
+  // The moves from the start that the book in use offers.
+  int book_moves = 0;
   int wtm = first_wtm;
   auto MoveName = [&](size_t i, const std::string& word) {
     int half = (int)i + (first_wtm ? 0 : 1);
@@ -276,6 +279,7 @@ void Annotator::AnnotateGame(const PgnGame& game, int number) {
       break;
     }
     texts.push_back(PgnMoveText(m, wtm));
+    if (book_moves == (int)i && use_books && IsBookMove(m, wtm)) book_moves++;
     moves.push_back(m);
     PlayGivenMove(m);
     wtm = 1 - wtm;
@@ -318,7 +322,9 @@ void Annotator::AnnotateGame(const PgnGame& game, int number) {
     const std::vector<Move>& line = before.lines[d];
     if (line.empty() || line[0] == moves[i]) continue;
     int loss = (Clip(sb) - Clip(-sa)) / 10;
-    marks[i + 1] = LossMark(loss);
+    int half = i + (first_wtm ? 0 : 1);
+    marks[i + 1] = MoveMark(loss, i < book_moves, first_number + half / 2, d);
+    if (!marks[i + 1]) continue;
     line_depth[i + 1] = d;
     counts[marks[i + 1]]++;
   }
@@ -339,6 +345,7 @@ void Annotator::AnnotateGame(const PgnGame& game, int number) {
       if (marks[i + 1]) w.Add("$" + std::to_string(marks[i + 1]));
       const PositionEval& after = evals[i + 1];
       w.Add(Comment(after.Deepest(), 1 - side, after.depth));
+      if (i + 1 == book_moves) w.Add("{end of book}");
       if (marks[i + 1]) {
         // The engine's line from the position before the move, in place of it.
         const PositionEval& before = evals[i];
@@ -424,6 +431,15 @@ std::string EvalText(int score, int wtm) {
   else
     std::snprintf(text, sizeof text, "%s%d.%02d", v < 0 ? "-" : "", (v < 0 ? -v : v) / 100, (v < 0 ? -v : v) % 100);
   return text;
+}
+
+int MoveMark(int loss, bool book_move, int move_number, int depth) {
+  int mark = LossMark(loss);
+  if (book_move) return 0;
+  // A blunder is plain at any depth.
+  if (move_number > OPENING_MOVES || mark == 4) return mark;
+  return mark == 2 && depth >= OPENING_MARK_DEPTH ? mark : 0;
+  return mark;
 }
 
 int LossMark(int loss) {

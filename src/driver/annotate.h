@@ -35,6 +35,15 @@ int RunAnnotate();
 std::string EvalText(int score, int wtm);
 // The NAG for a move losing `loss` hundredths of a pawn: 6, 2, 4 or 0.
 int LossMark(int loss);
+// In the opening a small loss is the engine's taste rather than a finding,
+// and a shallow search's mistake may be theory: up to move OPENING_MOVES no
+// inaccuracy is marked, and a mistake only from a search at least
+// OPENING_MARK_DEPTH plies deep (a blunder always).
+constexpr int OPENING_MOVES = 10;
+constexpr int OPENING_MARK_DEPTH = 10;
+// The NAG of a move numbered move_number in the game, losing `loss` at a
+// comparison of `depth` plies; a move of the book in use gets none.
+int MoveMark(int loss, bool book_move, int move_number, int depth);
 // "games.pgn" -> "games.annotated.pgn"; other names get ".annotated.pgn" added.
 std::string AnnotatedName(const std::string& pgn_file);
 // The chart of game n beside the output: "out.pgn" -> "out-n.svg".

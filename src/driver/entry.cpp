@@ -66,16 +66,20 @@ int QuelmMain(int argc, const char* const* argv) {
   InitTB(tb_dir.c_str(), &messages);
   SetSearchThreads(threads_option, &messages);
   PrintLines(messages);
-  if (!annotate_file.empty()) return RunAnnotate();
+  if (!annotate_file.empty()) {
+    // The annotator leaves the moves of the book in use unmarked.
+    messages.clear();
+    OpenAllBooks(&messages);
+    PrintLines(messages);
+    return RunAnnotate();
+  }
   if (analyse_mode && !analyse_file.empty()) {
     return AnalyseEpd(analyse_file.c_str(), out_file.c_str(), max_time, max_ply, tag.c_str());
   }
   if (xboard_mode) {
     SetInitialPosition();
     messages.clear();
-    OpenBooks(&messages);
-    OpenPolyglotBook(polyglot_book_file, &messages);
-    SettleDefaultBook(DefaultBookPlaces(), &messages);
+    OpenAllBooks(&messages);
     PrintLines(messages);
     MainLoop();  // never returns
   }

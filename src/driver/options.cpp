@@ -394,6 +394,12 @@ std::string DefaultBookInUse() {
   return !default_book.empty() && PolyglotBookName() == default_book ? default_book : std::string();
 }
 
+void OpenAllBooks(std::vector<std::string>* messages) {
+  OpenBooks(messages);
+  OpenPolyglotBook(polyglot_book_file, messages);
+  SettleDefaultBook(DefaultBookPlaces(), messages);
+}
+
 void SettleDefaultBook(const std::vector<std::string>& places, std::vector<std::string>* messages) {
   const bool in_use = !DefaultBookInUse().empty();
   if (!polyglot_book_file.empty() || OwnBookOpen()) {

@@ -72,6 +72,9 @@ std::vector<std::string> DefaultBookPlaces();
 // book is named (-bookfile, BookFile) and no own book is open, and closes the
 // one it opened once either is; what it opened goes to messages.
 void SettleDefaultBook(const std::vector<std::string>& places, std::vector<std::string>* messages);
+// Every book of the settings: OpenBooks, the polyglot book named by
+// -bookfile, else the first default one that SettleDefaultBook finds.
+void OpenAllBooks(std::vector<std::string>* messages);
 // The book SettleDefaultBook opened while it is in use, "" otherwise.
 std::string DefaultBookInUse();
 

@@ -18,6 +18,7 @@
 
 bool ponder_option;
 int multi_pv_option = 1;
+bool show_wdl_option = false;
 
 namespace {
 
@@ -89,6 +90,8 @@ const std::vector<ProtocolOption> options = {
      [](const std::string& v, std::vector<std::string>*) { move_overhead_ms = std::stoi(v); }},
     {"MultiPV", OPTION_SPIN, FOR_UCI | FOR_XBOARD, 1, MAX_MULTI_PV, "lines", [] { return std::to_string(multi_pv_option); },
      [](const std::string& v, std::vector<std::string>*) { multi_pv_option = std::stoi(v); }},
+    {"UCI_ShowWDL", OPTION_CHECK, FOR_UCI, 0, 0, "", [] { return Check(show_wdl_option); },
+     [](const std::string& v, std::vector<std::string>*) { show_wdl_option = v == "true"; }},
     {"UCI_LimitStrength", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return Check(limit_strength); },
      [](const std::string& v, std::vector<std::string>*) { limit_strength = v == "true"; }},
     {"UCI_Elo", OPTION_SPIN, FOR_UCI | FOR_XBOARD, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, "Elo",

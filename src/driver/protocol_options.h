@@ -57,3 +57,5 @@ int HashMegabytes();
 extern bool ponder_option;
 // "MultiPV": the best lines each search finds, 1..MAX_MULTI_PV.
 extern int multi_pv_option;
+// UCI "UCI_ShowWDL": every score line also gives its win, draw and loss chances.
+extern bool show_wdl_option;

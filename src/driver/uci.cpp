@@ -67,6 +67,7 @@ struct SearchState {
   long long start_ms;
   long long deadline_ms;  // -1 = none
   long long budget_ms;    // from the clocks or movetime; -1 = none
+  int material;           // of the root position, in pawns (for the chances shown)
   int lines;              // best lines shown
   bool quit;              // "quit" came during the search: answer, then end
 };
@@ -168,6 +169,13 @@ std::string Counters(long long ms) {
          " hashfull " + std::to_string(HashFullPermille()) + " time " + std::to_string(ms);
 }
 
+// " wdl W D L" when the GUI asked for it, from the root position's material.
+std::string WdlText(int score) {
+  if (!show_wdl_option) return "";
+  WdlChances c = WdlFromScore(score, search.material);
+  return " wdl " + std::to_string(c.win) + " " + std::to_string(c.draw) + " " + std::to_string(c.loss);
+}
+
 std::string DepthText() { return "info depth " + std::to_string(iteration) + " seldepth " + std::to_string(sel_depth); }
 
 void ReportIteration() {
@@ -176,7 +184,7 @@ void ReportIteration() {
     const RootMove& r = root_info.moves[i];
     std::string line = DepthText();
     if (search.lines > 1) line += " multipv " + std::to_string(i + 1);
-    line += " score " + UciScore(r.score) + Counters(ms);
+    line += " score " + UciScore(r.score) + WdlText(r.score) + Counters(ms);
     if (r.pv_length > 0) {
       line += " pv";
       for (int k = 0; k < r.pv_length; k++) line += " " + MoveString(r.pv[k]);
@@ -200,7 +208,7 @@ void ReportBound(Move m, int score, int flag) {
   if (ms < PROGRESS_AFTER_MS || root_info.searching >= ShownLines()) return;
   std::string line = DepthText();
   if (search.lines > 1) line += " multipv " + std::to_string(root_info.searching + 1);
-  line += " score " + UciScore(score) + (flag == FAIL_HIGH ? " lowerbound" : " upperbound") + Counters(ms) +
+  line += " score " + UciScore(score) + (flag == FAIL_HIGH ? " lowerbound" : " upperbound") + WdlText(score) + Counters(ms) +
           " pv " + MoveString(m);
   ProtocolLine(line);
 }
@@ -523,6 +531,7 @@ void GoCommandRun(const std::string& line) {
   search.lines = multi_pv_option;
   search.running = true;
   search.start_ms = NowMs();
+  search.material = MaterialInPawns(pos);
   // A game move under the clock alone: what a weaker level paces itself by,
   // and what the default search scales by its progress up to a hard limit.
   const bool clock_move = own >= 0 && go.movetime < 0 && go.depth == 0 && go.nodes == 0 && go.mate == 0 &&

@@ -329,6 +329,39 @@ TEST(SelfplayReferee, PgnNumbersWrapsAndEnds) {
   EXPECT_EQ(PgnText({}, Played("startpos", {"e2e4"}), "*", "").find("FEN"), std::string::npos);
 }
 
+// Scores and depths from engines' info lines, and the notes they become.
+TEST(SelfplayReferee, InfoLinesBecomeMoveNotes) {
+  struct Case {
+    const char* line;
+    bool scored;
+    const char* note;  // of the report after the line, 1234 ms
+  };
+  const Case cases[] = {
+      {"info depth 12 seldepth 20 score cp 35 nodes 100 pv e2e4 e7e5", true, "+0.35/12 1.234s"},
+      {"info depth 3 score cp -7", true, "-0.07/3 1.234s"},
+      {"info depth 20 score mate 3 pv a1a8", true, "+M3/20 1.234s"},
+      {"info depth 9 score mate -2", true, "-M2/9 1.234s"},
+      {"info depth 14 score cp 50 lowerbound", false, "+0.00/0 1.234s"},
+      {"info string score cp 90", false, "+0.00/0 1.234s"},
+      {"info depth 5 currmove e2e4", false, "+0.00/0 1.234s"},
+      {"info depth x score cp", false, "+0.00/0 1.234s"},
+      {"bestmove e2e4", false, "+0.00/0 1.234s"},
+      {"info pv e2e4 score cp 5", false, "+0.00/0 1.234s"},
+  };
+  for (const Case& c : cases) {
+    InfoReport r;
+    EXPECT_EQ(ReadInfo(c.line, &r), c.scored) << c.line;
+    EXPECT_EQ(MoveNote(&r, 1234), c.note) << c.line;
+  }
+  EXPECT_EQ(MoveNote(nullptr, 5), "0.005s");
+  EXPECT_EQ(MoveNote(nullptr, 60070), "60.070s");
+
+  Referee r = Played("startpos", {});
+  r.Play(r.ParseCoordinate("e2e4"), "+0.20/9 0.100s");
+  r.Play(r.ParseCoordinate("e7e5"));
+  EXPECT_NE(PgnText({}, r, "*", "").find("1. e4 {+0.20/9 0.100s} 1... e5 *"), std::string::npos);
+}
+
 // ---- Openings --------------------------------------------------------------
 
 bool ReadText(const std::string& text, std::vector<Opening>* openings, std::string* why) {

@@ -49,6 +49,13 @@ TEST(PgnGameReader, KeepsTheMainLineOnly) {
   EXPECT_EQ(Joined(std::vector<std::string>(g.moves.begin(), g.moves.begin() + 12)),
             "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O b5 Bb3 d6");
   EXPECT_EQ(g.moves.back(), "Re6");
+  // The comment after a main-line move stays with it; one inside a variation does not.
+  ASSERT_EQ(g.comments.size(), g.moves.size());
+  for (size_t i = 0; i < g.comments.size(); i++)
+    EXPECT_EQ(g.comments[i], i == 2 ? "a comment (with a paren" : "") << i;
+  std::vector<PgnGame> long_comment = ReadPgnGames("1. e4 {" + std::string(1000, 'x') + "\nend} e5 *\n");
+  ASSERT_EQ(long_comment.size(), 1u);
+  EXPECT_EQ(long_comment[0].comments[0], std::string(PGN_COMMENT_LIMIT, 'x'));
 }
 
 // Where one game ends and the next begins, and the four results.

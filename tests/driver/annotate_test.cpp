@@ -8,7 +8,9 @@
 
 #include "book/book_files.h"
 #include "book/pgn_games.h"
+#include "book/polyglot.h"
 #include "core/score.h"
+#include "core/settings.h"
 #include "search/hash.h"
 #include "test_util.h"
 
@@ -68,6 +70,18 @@ TEST(AnnotateText, EvalMarksAndNames) {
   for (const Eval& e : evals) EXPECT_EQ(EvalText(e.score, e.wtm), e.text) << e.score << " " << e.wtm;
   const int marks[][2] = {{49, 0}, {50, 6}, {99, 6}, {100, 2}, {199, 2}, {200, 4}, {-300, 0}};
   for (const auto& m : marks) EXPECT_EQ(LossMark(m[0]), m[1]) << m[0];
+  struct Opening {
+    int loss;
+    bool book;
+    int move_number, depth, mark;
+  } openings[] = {
+      {300, true, 20, 20, 0},                                          // a book move is never marked
+      {60, false, 1, 20, 0},  {60, false, 10, 20, 0}, {60, false, 11, 3, 6},  // no ?! in the opening
+      {150, false, 5, OPENING_MARK_DEPTH - 1, 0}, {150, false, 5, OPENING_MARK_DEPTH, 2},
+      {250, false, 1, 2, 4},                                           // a blunder at any depth
+  };
+  for (const Opening& o : openings)
+    EXPECT_EQ(MoveMark(o.loss, o.book, o.move_number, o.depth), o.mark) << o.loss << " at move " << o.move_number;
   EXPECT_EQ(AnnotatedName("games.pgn"), "games.annotated.pgn");
   EXPECT_EQ(AnnotatedName("d.v/games"), "d.v/games.annotated.pgn");
   EXPECT_EQ(ChartName("out.pgn", 3), "out-3.svg");
@@ -124,6 +138,28 @@ TEST_F(Annotate, WritesEveryGameBack) {
   std::string first = ReadFile(dir_ + "/games.annotated-1.svg");
   EXPECT_NE(first.find("Scholar &amp; Co ? - Victim: 1-0"), std::string::npos);
   EXPECT_NE(first.find("#d00000"), std::string::npos);
+}
+
+// The moves of the book in use are not judged, and the PGN says where the
+// book ended.
+TEST_F(Annotate, SaysWhereTheBookEnded) {
+  std::vector<std::string> notes;
+  ASSERT_TRUE(OpenPolyglotBook(std::string(QUELM_TEST_DATA) + "/twic0920_first3.bin", &notes));
+  int saved_books = use_books;
+  use_books = 1;
+  std::string messages;
+  // Navara-Svidler's first three moves, then a move no game of the book has.
+  Run("[White \"a\"]\n[Black \"b\"]\n\n1. Nf3 g6 2. e4 c5 3. c4 Bg7 4. a4 *\n", &messages);
+  OpenPolyglotBook("", nullptr);
+  use_books = saved_books;
+  std::string out = ReadFile(dir_ + "/games.annotated.pgn");
+  for (char& c : out)
+    if (c == '\n') c = ' ';
+  size_t end = out.find("{end of book}");
+  ASSERT_NE(end, std::string::npos) << out;
+  EXPECT_EQ(Count(out, "{end of book}"), 1u);
+  EXPECT_NE(out.rfind("3... Bg7 {[%eval ", end), std::string::npos) << out;
+  EXPECT_EQ(out.find("4. a4", end), end + 14) << out;
 }
 
 // Files that cannot be annotated, and text no game could be read from whole.

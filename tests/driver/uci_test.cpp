@@ -100,6 +100,46 @@ TEST(UciScore, CentipawnsAndMatesInMovesFromTheMoversView) {
   for (const Case& c : cases) EXPECT_EQ(UciScore(c.score), c.text) << c.score;
 }
 
+// The chances add up to 1000, rise with the score, mirror for the other
+// side, and a lead converts more surely with less material on the board.
+TEST(UciScore, WinDrawLossChances) {
+  const int materials[] = {0, 10, 40, 78, 200};
+  for (int material : materials) {
+    WdlChances last = WdlFromScore(-200000, material);
+    for (int score = -200000; score <= 200000; score += 250) {
+      WdlChances c = WdlFromScore(score, material);
+      ASSERT_EQ(c.win + c.draw + c.loss, 1000) << score << " " << material;
+      ASSERT_TRUE(c.win >= 0 && c.draw >= 0 && c.loss >= 0) << score << " " << material;
+      ASSERT_GE(c.win, last.win) << score;
+      ASSERT_LE(c.loss, last.loss) << score;
+      WdlChances other = WdlFromScore(-score, material);
+      ASSERT_EQ(c.win, other.loss) << score;
+      last = c;
+    }
+  }
+  EXPECT_GT(WdlFromScore(1500, 10).win, WdlFromScore(1500, 70).win);
+  EXPECT_EQ(WdlFromScore(MATE - 30, 70).win, 1000);
+  EXPECT_EQ(WdlFromScore(-(MATE - 20), 70).loss, 1000);
+  EXPECT_GT(WdlFromScore(0, 70).draw, 500);
+
+  std::string out = Uci(
+      "setoption name UCI_ShowWDL value true\n"
+      "position startpos moves e2e4\n"
+      "go depth 4\n");
+  std::vector<std::string> lines = LinesStarting(out, "info depth");
+  ASSERT_FALSE(lines.empty()) << out;
+  for (const std::string& line : lines) {
+    if (!Has(line, " score ")) continue;
+    std::istringstream in(line.substr(line.find(" wdl ") + 5));
+    int w = -1, d = -1, l = -1;
+    ASSERT_NE(line.find(" wdl "), std::string::npos) << line;
+    in >> w >> d >> l;
+    EXPECT_EQ(w + d + l, 1000) << line;
+  }
+  EXPECT_EQ(Uci("setoption name UCI_ShowWDL value false\nposition startpos\ngo depth 2\n").find(" wdl "), std::string::npos);
+  EXPECT_TRUE(Has(Uci("uci\n"), "option name UCI_ShowWDL type check default false"));
+}
+
 TEST(UciClock, BudgetsInMillisecondsNeverExceedWhatTheClockHolds) {
   // The default overhead of 30 ms is kept back.
   struct Case {
@@ -193,6 +233,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name BookFile type string default <empty>",
       "option name Move Overhead type spin default 30 min 0 max 5000",
       "option name MultiPV type spin default 1 min 1 max 64",
+      "option name UCI_ShowWDL type check default false",
       "option name UCI_LimitStrength type check default false",
       "option name UCI_Elo type spin default 1500 min 1350 max 2000",
       "option name Skill Level type spin default 20 min 0 max 20",
