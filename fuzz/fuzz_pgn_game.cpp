@@ -33,6 +33,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       for (char c : w)
         if ((signed char)c <= 32 || std::strchr("{}();[]$!?.*", c)) FuzzFailure("move word holds a separator", w);
     }
+    if (g.comments.size() != g.moves.size()) FuzzFailure("not one comment per move", "");
+    for (const std::string& c : g.comments)
+      if (c.size() > PGN_COMMENT_LIMIT || c.find('}') != std::string::npos || c.find('\n') != std::string::npos)
+        FuzzFailure("comment of a bad length or holding a brace or line end", c);
     if (!g.result.empty() && g.result != "1-0" && g.result != "0-1" && g.result != "1/2-1/2" &&
         g.result != "*")
       FuzzFailure("unknown result", g.result);
