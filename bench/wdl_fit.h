@@ -60,7 +60,7 @@ inline WdlModel Fit(const std::vector<Sample>& samples, WdlModel start) {
   double* params[4] = {&m.mid_base, &m.mid_per_pawn, &m.spread_base, &m.spread_per_pawn};
   double steps[4] = {20, 0.5, 10, 0.25};
   double best = LogLoss(m, samples);
-  for (int round = 0; round < 40; round++) {
+  for (int round = 0; round < 100; round++) {
     bool moved = false;
     for (int k = 0; k < 4; k++)
       for (int sign : {1, -1}) {

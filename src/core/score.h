@@ -28,7 +28,7 @@ constexpr int WDL_MATERIAL_MAX = 78;
 struct WdlModel {
   double mid_base, mid_per_pawn, spread_base, spread_per_pawn;
 };
-constexpr WdlModel WDL_MODEL = {120.0, 2.0, 60.0, 0.5};
+constexpr WdlModel WDL_MODEL = {251.2, -2.938, 131.6, -0.594};
 
 // The model's chances of a win and of a loss, 0..1, at cp centipawns.
 inline void WdlOdds(const WdlModel& model, double cp, int material, double* win, double* loss) {

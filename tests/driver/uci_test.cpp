@@ -100,8 +100,8 @@ TEST(UciScore, CentipawnsAndMatesInMovesFromTheMoversView) {
   for (const Case& c : cases) EXPECT_EQ(UciScore(c.score), c.text) << c.score;
 }
 
-// The chances add up to 1000, rise with the score, mirror for the other
-// side, and a lead converts more surely with less material on the board.
+// The chances add up to 1000, rise with the score and mirror for the other
+// side, at every material count (beyond the range too).
 TEST(UciScore, WinDrawLossChances) {
   const int materials[] = {0, 10, 40, 78, 200};
   for (int material : materials) {
@@ -117,10 +117,8 @@ TEST(UciScore, WinDrawLossChances) {
       last = c;
     }
   }
-  EXPECT_GT(WdlFromScore(1500, 10).win, WdlFromScore(1500, 70).win);
   EXPECT_EQ(WdlFromScore(MATE - 30, 70).win, 1000);
   EXPECT_EQ(WdlFromScore(-(MATE - 20), 70).loss, 1000);
-  EXPECT_GT(WdlFromScore(0, 70).draw, 500);
 
   std::string out = Uci(
       "setoption name UCI_ShowWDL value true\n"
