@@ -13,6 +13,7 @@
 #include "board/move_text.h"
 #include "board/tables.h"
 #include "book/polyglot.h"
+#include "core/output.h"
 #include "core/settings.h"
 #include "game/game_record.h"
 #include "learn/learn.h"
@@ -51,7 +52,7 @@ void OpenBook(const char* book_name, const char* index_name, std::vector<std::st
   CloseBook();
   FILE* index_file = std::fopen(index_name, "rb");
   if (!index_file) {
-    messages->push_back(std::string("Cannot open index file ") + index_name + " (" + std::strerror(errno) + ")");
+    messages->push_back(std::string("Cannot open index file ") + index_name + " (" + ErrorText(errno) + ")");
     return;
   }
   std::vector<unsigned char> bytes(INDEX_FILE_BYTES);
@@ -65,7 +66,7 @@ void OpenBook(const char* book_name, const char* index_name, std::vector<std::st
   book_file = std::fopen(book_name, "rb");
   struct stat st;
   if (!book_file || fstat(fileno(book_file), &st) != 0) {
-    std::string why = std::strerror(errno);
+    std::string why = ErrorText(errno);
     CloseBook();
     messages->push_back(std::string("Cannot open index book ") + book_name + " (" + why + ")");
     return;

@@ -1,5 +1,8 @@
 #include "core/output.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdio>
 #include <iostream>
 #include <streambuf>
@@ -90,4 +93,10 @@ void FlushBatchOutput() {
 
 void PrintLines(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) std::cout << line << std::endl;
+}
+
+std::string ErrorText(int err) {
+  if (err == ENOENT) return "there is no such file or folder";
+  if (err == EACCES) return "access refused";
+  return std::strerror(err);
 }

@@ -17,6 +17,12 @@ bool DiagnosticsSilenced();
 // One line on standard output, flushed at once, silenced or not.
 void ProtocolLine(const std::string& line);
 
+// Why a system call failed (errno), as every message gives it. An xboard GUI
+// takes any engine line holding "No such file", "not found" or "Permission
+// denied" for an engine that failed to start and drops it, so no message
+// may hold them: those reasons are worded otherwise.
+std::string ErrorText(int err);
+
 // The messages a lower layer returned, one diagnostic line each.
 void PrintLines(const std::vector<std::string>& lines);
 

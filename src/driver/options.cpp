@@ -15,6 +15,7 @@
 
 #include "book/book.h"
 #include "book/polyglot.h"
+#include "core/output.h"
 #include "core/settings.h"
 #include "learn/learn.h"
 #include "search/strength.h"
@@ -334,7 +335,7 @@ void OpenBooks(std::vector<std::string>* messages) {
   // would not tell why none of them opens.
   struct stat st;
   if (!book_dir.empty() && stat(book_dir.c_str(), &st) != 0)
-    messages->push_back("Book folder " + book_dir + " : " + std::strerror(errno));
+    messages->push_back("Book folder " + book_dir + " : " + ErrorText(errno));
   else if (!book_dir.empty() && !S_ISDIR(st.st_mode))
     messages->push_back("Book folder " + book_dir + " : not a folder");
   OpenBook(BookFile("book.bin").c_str(), BookFile("index.dat").c_str(), messages);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "board/move_text.h"
+#include "core/output.h"
 #include "learn/learn_file.h"
 #include "learn/learn_line.h"
 #include "learn/learn_tree.h"
@@ -57,7 +58,7 @@ void OpenLearning(const char* text_name, const char* tree_name, std::vector<std:
     messages->push_back(std::string("(Re)building ") + tree_name + " from " + text_name);
     std::ifstream in(text_name, std::ios::binary);
     if (!in) {
-      messages->push_back(std::string("Cannot open ") + text_name + " ! (" + std::strerror(errno) + ")");
+      messages->push_back(std::string("Cannot open ") + text_name + " ! (" + ErrorText(errno) + ")");
       return;
     }
     // Whole lines of any length, each with its line end when it had one.

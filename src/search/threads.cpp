@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/exit_order.h"
+#include "core/output.h"
 #include "core/score.h"
 #include "core/stats.h"
 #include "eval/eval.h"
@@ -183,7 +184,7 @@ void ApplyThreadCount(std::vector<std::string>* messages) {
     int error = pthread_create(&h->thread, &attributes, HelperMain, h);
     if (error != 0) {
       if (messages)
-        messages->push_back("Cannot start search thread " + std::to_string(i + 1) + " : " + std::strerror(error) +
+        messages->push_back("Cannot start search thread " + std::to_string(i + 1) + " : " + ErrorText(error) +
                             "; searching with " + std::to_string(i));
       delete h;
       wanted = i;  // not asked again at every search

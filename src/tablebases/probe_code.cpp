@@ -18,6 +18,7 @@
 
 #include "board/position.h"
 #include "core/exit_order.h"
+#include "core/output.h"
 #include "core/score.h"
 #include "movegen/make.h"
 #include "tablebases/tablebases.h"
@@ -179,7 +180,7 @@ bool MakeLinkFolder(int scheme, std::string* why) {
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back(0);
   if (!mkdtemp(name.data())) {
-    *why = pattern + " : " + std::strerror(errno);
+    *why = pattern + " : " + ErrorText(errno);
     return false;
   }
   link_folder = name.data();
@@ -189,7 +190,7 @@ bool MakeLinkFolder(int scheme, std::string* why) {
     char target[PATH_MAX];
     std::string link = link_folder + "/" + t.name + ".gtb.cp" + std::to_string(scheme);
     if (!realpath(t.path.c_str(), target) || symlink(target, link.c_str()) != 0) {
-      *why = link + " : " + std::strerror(errno);
+      *why = link + " : " + ErrorText(errno);
       RemoveLinkFolder();
       return false;
     }
@@ -221,10 +222,10 @@ int InitProbeCode(const char* directories, std::vector<std::string>* messages) {
     if (folder.empty()) continue;
     DIR* dir = opendir(folder.c_str());
     if (!dir) {
-      // "not found" would hide a folder that is there but cannot be read.
+      // "missing" would hide a folder that is there but cannot be read.
       int error = errno;
-      messages->push_back((error == ENOENT ? "Tablebase folder not found : " : "Tablebase folder cannot be read : ") +
-                          folder + " (" + std::strerror(error) + ")");
+      messages->push_back((error == ENOENT ? "Tablebase folder missing : " : "Tablebase folder cannot be read : ") +
+                          folder + " (" + ErrorText(error) + ")");
       continue;
     }
     int n = 0;

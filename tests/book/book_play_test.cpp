@@ -130,8 +130,8 @@ TEST(BookPlay, OpeningMovesComeFromTheBooksUntilTheyRunOut) {
 TEST(BookPlay, MissingBooksLeavePlayToTheSearch) {
   ScratchDir dir("book_none");
   std::string out = PlayIn(dir.Path(), "new\nsd 3\nwhite\ngo\n");
-  EXPECT_TRUE(Has(out, "Cannot open index file index.dat (No such file or directory)\n(Re)building learn.bin from "
-                       "learn.txt\nCannot open learn.txt ! (No such file or directory)\n"))
+  EXPECT_TRUE(Has(out, "Cannot open index file index.dat (there is no such file or folder)\n(Re)building learn.bin from "
+                       "learn.txt\nCannot open learn.txt ! (there is no such file or folder)\n"))
       << out;
   std::vector<Reply> r = Replies(out);
   ASSERT_EQ(r.size(), 1u) << out;

@@ -77,7 +77,7 @@ TEST_F(BookProbe, OpenReportsMissingAndShortFiles) {
   std::string out;
 
   std::filesystem::rename(index_name, dir / "other.dat");
-  EXPECT_EQ(Open(), "Cannot open index file " + index_name + " (No such file or directory)\n");
+  EXPECT_EQ(Open(), "Cannot open index file " + index_name + " (there is no such file or folder)\n");
   EXPECT_EQ(Probe("", &out), "");
   EXPECT_EQ(out, "") << "without a book nothing is probed, the master book neither";
 
@@ -91,7 +91,7 @@ TEST_F(BookProbe, OpenReportsMissingAndShortFiles) {
   EXPECT_EQ(Probe(""), "e2e4");
 
   std::filesystem::remove(book_name);
-  EXPECT_EQ(Open(), "Cannot open index book " + book_name + " (No such file or directory)\n");
+  EXPECT_EQ(Open(), "Cannot open index book " + book_name + " (there is no such file or folder)\n");
   EXPECT_EQ(Probe("", &out), "");
   EXPECT_EQ(out, "");
 }

@@ -584,7 +584,7 @@ TEST(UciProtocol, BookDirNamesTheFolderOfTheBooks) {
 
   // A folder that is not there is named with the reason.
   out = Uci("setoption name BookDir value /no/such/folder\nisready\n");
-  EXPECT_TRUE(Has(out, "info string Book folder /no/such/folder : No such file or directory")) << out;
+  EXPECT_TRUE(Has(out, "info string Book folder /no/such/folder : there is no such file or folder")) << out;
 
   // The command line gives the starting value.
   int status = -1;

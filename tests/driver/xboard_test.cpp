@@ -75,6 +75,23 @@ const char* const INITIAL_RANK_2 = "| P | P | P | P | P | P | P | P |";
 
 }  // namespace
 
+// xboard drops an engine any of whose lines holds one of these words (it
+// takes them for a program that failed to start): missing files and
+// folders, bad options and positions must be told in other words.
+TEST(Xboard, NoLineReadsAsAFailedStart) {
+  int status;
+  std::string out = Play(
+      "xboard\nprotover 2\noption GaviotaTbPath=/no/such/folder\noption BookDir=/no/such/folder\n"
+      "option BookFile=/no/such/book.bin\nquit\n",
+      &status);
+  out += RunQuelm("-tbdir /no/such/folder -bookdir /no/such/folder -bookfile /no/such/book.bin", "xboard\nquit\n",
+                  &status);
+  EXPECT_TRUE(Has(out, "/no/such/folder")) << out;
+  for (const char* word : {"not found", "No such file", "Permission denied", "can't alloc", "unknown host",
+                           "No remote directory"})
+    EXPECT_FALSE(Has(out, word)) << word << "\n" << out;
+}
+
 TEST(Xboard, EndOfInputEndsAfterTheQueuedLines) {
   int status = -1;
   std::string out = Play("new\nprint\n", &status);

@@ -142,7 +142,7 @@ TEST_F(Learn, MissingTextLeavesTheTreeEmpty) {
   std::string saved = ReadFileBytes(tree);
   std::remove(text.c_str());
   // Even with the tree file present: it is never read without its text.
-  EXPECT_EQ(Open(), "(Re)building " + tree + " from " + text + "\nCannot open " + text + " ! (No such file or directory)\n");
+  EXPECT_EQ(Open(), "(Re)building " + tree + " from " + text + "\nCannot open " + text + " ! (there is no such file or folder)\n");
   EXPECT_EQ(CountNodes(LearnRoot()), 1);
   EXPECT_EQ(LearnRoot()->key.piece, 0);
   EXPECT_EQ(ReadFileBytes(tree), saved) << "the tree file is left alone";

@@ -149,7 +149,7 @@ TEST(ProbeCodeConversion, EveryDistanceKeepsItsOwnValue) {
 TEST_F(ProbeCodeTest, FolderListsOfAnyLengthAndMissingFolders) {
   std::string out;
   EXPECT_EQ(Init("/no/such/folder", &out), 0);
-  EXPECT_NE(out.find("Tablebase folder not found : /no/such/folder"), std::string::npos) << out;
+  EXPECT_NE(out.find("Tablebase folder missing : /no/such/folder"), std::string::npos) << out;
   EXPECT_EQ(Init("", &out), 0);
   EXPECT_EQ(Init(" ; , ;", &out), 0);
 
