@@ -450,8 +450,8 @@ inline bool ReadInfo(const std::string& line, InfoReport* r) {
 // without a score.
 inline std::string MoveNote(const InfoReport* r, int64_t ms) {
   char text[64];
-  std::string time = std::to_string(ms / 1000) + "." + std::string(ms % 1000 < 100 ? ms % 1000 < 10 ? "00" : "0" : "") +
-                     std::to_string(ms % 1000) + "s";
+  std::snprintf(text, sizeof text, "%lld.%03llds", (long long)(ms / 1000), (long long)(ms % 1000));
+  std::string time = text;
   if (!r) return time;
   if (r->mate)
     std::snprintf(text, sizeof text, "%sM%d/%d ", r->value < 0 ? "-" : "+", r->value < 0 ? -r->value : r->value, r->depth);

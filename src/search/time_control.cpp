@@ -22,12 +22,16 @@ constexpr int INCREMENT_MOVES = 25;
 // An increment beyond this many seconds (about 115 days) buys nothing more.
 constexpr double MAX_INCREMENT_SECONDS = 1e7;
 
+// The move overhead in whole ticks, rounded up: a lag of 5 ms still costs a hundredth.
+long long OverheadTicks(int ticks_per_second) {
+  return ((long long)std::max(move_overhead_ms, 0) * ticks_per_second + 999) / 1000;
+}
+
 long long BudgetTicks(long long left, int ticks_per_second, double increment, int moves_to_go, int game_length) {
   left = std::max(left, 0LL);
   const long long reserve = (long long)(RESERVE_SECONDS * ticks_per_second);
   const long long floor = (long long)(FLOOR_SECONDS * ticks_per_second);
-  // Whole ticks, rounded up: a lag of 5 ms still costs a hundredth.
-  long long overhead = ((long long)std::max(move_overhead_ms, 0) * ticks_per_second + 999) / 1000;
+  long long overhead = OverheadTicks(ticks_per_second);
   long long t;
   if (increment > 0) {
     // Every move brings the increment back, so the clock needs no reserve
@@ -60,8 +64,8 @@ TimeBudget MoveBudget(const ClockState& clock) {
 }
 
 long long MoveHardLimit(long long budget, long long own_clock, int ticks_per_second) {
-  long long overhead = ((long long)std::max(move_overhead_ms, 0) * ticks_per_second + 999) / 1000;
-  long long most = std::min(budget * HARD_LIMIT_SHARES, (own_clock - overhead) / HARD_LIMIT_CLOCK_PART);
+  long long left = own_clock - OverheadTicks(ticks_per_second);
+  long long most = std::min(budget * HARD_LIMIT_SHARES, left / HARD_LIMIT_CLOCK_PART);
   return std::max(most, budget);
 }
 
