@@ -1,5 +1,6 @@
 #include "search/hash.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -48,8 +49,16 @@ static HashEntry* AllocateTable(int bits) {
   uint64_t bytes = TableBytes(bits);
   uint64_t limit = HashAllocLimit();
   if (limit && bytes > limit) return nullptr;
-  // A bucket (32 bytes) never straddles a cache line.
-  return static_cast<HashEntry*>(std::aligned_alloc(64, bytes));
+  // A bucket (32 bytes) never straddles a cache line. Every probe lands on a
+  // random page, so the table asks for 2 MiB pages: with 4 KiB ones most
+  // probes also miss the address cache.
+  constexpr uint64_t HUGE_PAGE = (uint64_t)2 << 20;
+  if (bytes < HUGE_PAGE || bytes % HUGE_PAGE) return static_cast<HashEntry*>(std::aligned_alloc(64, bytes));
+  void* table = std::aligned_alloc(HUGE_PAGE, bytes);
+#ifdef MADV_HUGEPAGE
+  if (table) madvise(table, bytes, MADV_HUGEPAGE);
+#endif
+  return static_cast<HashEntry*>(table);
 }
 
 void InitHT(int n) {
