@@ -222,6 +222,10 @@ struct Node {
   // reach alpha; how many moves are searched before quiet ones are dropped.
   bool futile = false;
   int late_limit = INT_MAX;
+  // Late quiet moves are reduced further where the side's evaluation fell
+  // since its last move, and where the table's move is a capture (a quiet
+  // move rarely does better there).
+  bool falling = false, hash_capture = false;
   // The move this node leaves out (a singular-extension search), and the
   // move it extends and by how much.
   Move excluded = 0, extended = 0;
@@ -239,6 +243,8 @@ struct Node {
     int d = depth / ONE_PLY, n = count;
     int r = reductions.r[d < LMR_PLIES ? d : LMR_PLIES - 1][n < LMR_PLIES ? n : LMR_PLIES - 1];
     if (pv_node) r -= LMR_PV_LESS;
+    if (falling) r += LMR_FALLING_MORE;
+    if (hash_capture) r += LMR_HASH_CAPTURE_MORE;
     int h = quiet_history[wtm][move & 4095] + ReplyHistory(current_line[ply - 1], move) + FollowupHistory(Earlier(), move);
     r -= h * ONE_PLY / (3 * LMR_HISTORY_DIV);
     // A reduced search still looks at least one ply ahead.
@@ -475,6 +481,8 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   if (selective) {
     node.raw_eval = raw_eval;
     node.eval = eval;
+    node.falling = !improving;
+    node.hash_capture = !node.pv_node && hm && (Captured(hm) || Promotion(hm));
   }
   int see_limit = 0;
   if (selective && !node.pv_node) {

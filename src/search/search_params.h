@@ -14,6 +14,10 @@ constexpr int LMR_MIN_DEPTH = 300;
 constexpr int LMR_MIN_MOVES = 3;
 // PV nodes reduce this much less: their result is the one shown and played.
 constexpr int LMR_PV_LESS = 100;
+// More where the side's evaluation fell since its last move, and off the
+// principal variation where the table's move is a capture.
+constexpr int LMR_FALLING_MORE = 100;
+constexpr int LMR_HASH_CAPTURE_MORE = 100;
 
 // Reverse futility pruning: a non-PV node at most this deep whose static
 // evaluation exceeds beta by RFP_MARGIN per ply returns the evaluation.
