@@ -2,6 +2,7 @@
 // must leave the position record exactly as it found it.
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "board/epd.h"
 #include "board/position.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SetSetupHook(PrepareOnly);
   if (size > 4096) return 0;
   std::string text = InputText(data, size);
+  fischer_random = size % 2;
   ReadEpd(text.c_str());
   const int wtm = pos.wtm;
   if (wtm != 0 && wtm != 1) FuzzFailure("side to move out of range", text);
@@ -36,11 +38,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Perft(2, wtm);
   if (std::memcmp(&before, &pos, sizeof pos) != 0) FuzzFailure("perft did not restore the position", text);
 
-  // What the engine writes it must read back as the same position.
-  ReadEpd(written.c_str());
-  if (std::memcmp(before.sq, pos.sq, sizeof pos.sq) != 0 || before.wtm != pos.wtm ||
-      before.castle != pos.castle || before.ep_square != pos.ep_square)
-    FuzzFailure("written EPD reads back differently", text + "\n" + written);
+  // What the engine writes it must read back as the same position, in both
+  // castling forms (KQkq or files, and files only); half the inputs are read
+  // as Fischer random, where KQkq name the outermost rooks.
+  std::string shredder = WriteEpd(true);
+  for (const std::string& out : {written, shredder}) {
+    ReadEpd(out.c_str());
+    if (std::memcmp(before.sq, pos.sq, sizeof pos.sq) != 0 || before.wtm != pos.wtm ||
+        before.castle != pos.castle || before.ep_square != pos.ep_square ||
+        std::memcmp(before.castle_rook, pos.castle_rook, sizeof pos.castle_rook) != 0 ||
+        before.chess960 != pos.chess960)
+      FuzzFailure("written EPD reads back differently", text + "\n" + out);
+  }
+  fischer_random = 0;
   DropOutput();
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "board/epd.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <iostream>
 
 #include "board/position.h"
@@ -46,6 +47,45 @@ static int PieceCode(char c) {
   return 0;
 }
 
+int fischer_random = 0;
+
+// In the usual game K and Q name the rooks at h1 and a1 and need the king on
+// e1; in Fischer random they name the outermost rook on that side of the
+// king (X-FEN). A file letter names the rook on that file in either.
+static void SetCastlingRights(const char* rights, int n) {
+  pos.castle = 0;
+  for (int i = 0; i < n; i++) {
+    const char c = rights[i];
+    const int white = c >= 'A' && c <= 'Z';
+    const int back = white ? 0 : 56, king = white ? pos.w_king_sq : pos.b_king_sq;
+    const int rook_code = white ? ROOK : -ROOK;
+    const char u = (char)(white ? c : c - 'a' + 'A');
+    int rook = -1;
+    bool king_side;
+    if (u == 'K' || u == 'Q') {
+      king_side = u == 'K';
+      if (!fischer_random) {
+        if (king == back + 4) rook = back + (king_side ? 7 : 0);
+      } else {
+        for (int f = king_side ? 7 : 0; f != File(king); f += king_side ? -1 : 1)
+          if (pos.sq[back + f] == rook_code) {
+            rook = back + f;
+            break;
+          }
+      }
+    } else {
+      rook = back + (u - 'A');
+      king_side = File(rook) > File(king);
+    }
+    if (rook < 0) continue;
+    const int right = white ? (king_side ? CASTLE_WK : CASTLE_WQ) : (king_side ? CASTLE_BK : CASTLE_BQ);
+    pos.castle |= right;
+    pos.castle_rook[CastleIndex(right)] = rook;
+  }
+  // Rights whose king or rook is not at home are dropped here.
+  ComputeCastling();
+}
+
 static void ReportDecodingError(int i) { std::cout << "Error in epd decoding " << i << std::endl; }
 
 void ReadEpd(const char* text) {
@@ -79,16 +119,25 @@ void ReadEpd(const char* text) {
   // Side to move: exactly one space, then "b".
   pos.wtm = (*p == ' ' && p[1] == 'b') ? 0 : 1;
 
-  // Castling field, letters only in the order K, Q, k, q.
+  // Castling field: K, Q, k, q, or the rook's file (A-H for White, a-h for
+  // Black, as in Shredder-FEN and X-FEN); the rook squares are settled once
+  // the kings are known.
   const char* q = p;
   if (*q) q++;
   if (*q) q++;
   while (*q == ' ' || *q == '\t') q++;
-  if (*q == 'K') { pos.castle |= CASTLE_WK; q++; }
-  if (*q == 'Q') { pos.castle |= CASTLE_WQ; q++; }
-  if (*q == 'k') { pos.castle |= CASTLE_BK; q++; }
-  if (*q == 'q') { pos.castle |= CASTLE_BQ; q++; }
-
+  // The letters count in the order K, the files, Q for White, then k, the
+  // files, q for Black; the first one out of that order ends the field.
+  char rights[8];
+  int n_rights = 0, last_rank = 0;
+  while (n_rights < 8) {
+    const char c = *q;
+    int rank = c == 'K' ? 0 : c >= 'A' && c <= 'H' ? 1 : c == 'Q' ? 2 : c == 'k' ? 3 : c >= 'a' && c <= 'h' ? 4 : c == 'q' ? 5 : -1;
+    if (rank < last_rank) break;
+    last_rank = rank;
+    rights[n_rights++] = c;
+    q++;
+  }
   // En-passant field.
   if (*q) q++;
   while (*q == ' ' || *q == '\t') q++;
@@ -113,11 +162,7 @@ void ReadEpd(const char* text) {
   pos.w_king_sq = pos.w_king ? LSB(pos.w_king) : 0;
   pos.b_king_sq = pos.b_king ? LSB(pos.b_king) : 0;
 
-  // Castling rights need their king and rook at home.
-  if (pos.sq[E1] != KING || pos.sq[H1] != ROOK) pos.castle &= ~CASTLE_WK;
-  if (pos.sq[E1] != KING || pos.sq[A1] != ROOK) pos.castle &= ~CASTLE_WQ;
-  if (pos.sq[E8] != -KING || pos.sq[H8] != -ROOK) pos.castle &= ~CASTLE_BK;
-  if (pos.sq[E8] != -KING || pos.sq[A8] != -ROOK) pos.castle &= ~CASTLE_BQ;
+  SetCastlingRights(rights, n_rights);
 
   ComputeMaterial();
   if (setup_hook) setup_hook();
@@ -127,12 +172,23 @@ void ReadEpd(const char* text) {
   pos.pawn_hash_key = PawnHashKey();
 }
 
-void SetInitialPosition() {
-  ReadEpd("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w");
-  pos.castle = 15;
+void SetInitialPosition() { ReadEpd("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq"); }
+
+// K, Q, k or q where that names the rook; its file letter where another rook
+// stands further out on the same side, or always in Shredder-FEN.
+static char CastlingLetter(int right, bool shredder) {
+  const int i = CastleIndex(right), white = i < 2, king_side = i & 1;
+  const int rook = pos.castle_rook[i], king = white ? pos.w_king_sq : pos.b_king_sq;
+  bool outermost = true;
+  for (int s = rook + (king_side ? 1 : -1); s >= 0 && s < 64 && Rank(s) == Rank(rook); s += king_side ? 1 : -1)
+    if (pos.sq[s] == (white ? ROOK : -ROOK)) outermost = false;
+  // In the usual game K and Q mean the e-file king and the corner rooks.
+  if (!fischer_random && (File(king) != 4 || File(rook) != (king_side ? 7 : 0))) outermost = false;
+  if (!shredder && (outermost || !pos.chess960)) return white ? (king_side ? 'K' : 'Q') : (king_side ? 'k' : 'q');
+  return (char)((white ? 'A' : 'a') + File(rook));
 }
 
-const char* WriteEpd() {
+const char* WriteEpd(bool shredder) {
   static char buffer[256];
   static const char letters[] = "kqrbnp.PNBRQK";
   char* out = buffer;
@@ -158,10 +214,8 @@ const char* WriteEpd() {
   *out++ = pos.wtm ? 'w' : 'b';
   *out++ = ' ';
   if (!(pos.castle & (CASTLE_WK | CASTLE_WQ | CASTLE_BK | CASTLE_BQ))) *out++ = '-';
-  if (pos.castle & CASTLE_WK) *out++ = 'K';
-  if (pos.castle & CASTLE_WQ) *out++ = 'Q';
-  if (pos.castle & CASTLE_BK) *out++ = 'k';
-  if (pos.castle & CASTLE_BQ) *out++ = 'q';
+  for (int right : {CASTLE_WK, CASTLE_WQ, CASTLE_BK, CASTLE_BQ})
+    if (pos.castle & right) *out++ = CastlingLetter(right, shredder);
   *out++ = ' ';
   if (pos.ep_square) {
     *out++ = (char)('a' + File(pos.ep_square));

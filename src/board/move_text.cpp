@@ -76,6 +76,13 @@ const char* CoordinateText(Move move) {
   return text;
 }
 
+const char* KingTakesRookText(Move move) {
+  const int from = From(move), to = To(move);
+  if (Piece(move) == KING && (to - from == 2 || from - to == 2))
+    return CoordinateText(MakeMoveWord(from, (from & 56) + (to > from ? 7 : 0), KING));
+  return CoordinateText(move);
+}
+
 int PromotionPiece(char c) {
   switch (c) {
     case 'n': case 'N': return KNIGHT;

@@ -13,6 +13,9 @@ void PrintMove(Move move);
 void PrintMoveList(const Move* moves);
 // Coordinate text ("e2e4", "e7e8q") in a static buffer.
 const char* CoordinateText(Move move);
+// The same with castling written as the king taking its rook, as UCI's
+// Fischer random mode asks: the usual game's e1g1 reads e1h1.
+const char* KingTakesRookText(Move move);
 
 // The piece a promotion letter names (n, b, r or q, in either case); 0 for
 // any other character.

@@ -76,3 +76,39 @@ void ComputeDerivedSets() {
   pos.occupied_a1h8 = ConvertBitboard(pos.occupied, map_a1h8);
   pos.occupied_a8h1 = ConvertBitboard(pos.occupied, map_a8h1);
 }
+
+static Bitboard SquaresFromTo(int a, int b) {
+  Bitboard m = 0;
+  for (int s = a < b ? a : b, e = a < b ? b : a; s <= e; s++) m |= set_mask[s];
+  return m;
+}
+
+void ComputeCastling() {
+  static const int corner[4] = {A1, H1, A8, H8};
+  pos.chess960 = 0;
+  for (int i = 0; i < 4; i++) {
+    const int right = 1 << i, white = i < 2, king_side = i & 1;
+    const int king = white ? pos.w_king_sq : pos.b_king_sq;
+    const int back = white ? 0 : 56;
+    int& rook = pos.castle_rook[i];
+    pos.castle_empty[i] = pos.castle_path[i] = 0;
+    if (!(pos.castle & right)) {
+      rook = corner[i];
+      continue;
+    }
+    // The king on its back rank, the rook of its colour on the same rank on
+    // the side the right names.
+    const bool home = (white ? pos.w_king : pos.b_king) && Rank(king) == Rank(back) &&
+                      rook >= back && rook < back + 8 && pos.sq[rook] == (white ? ROOK : -ROOK) &&
+                      (king_side ? rook > king : rook < king);
+    if (!home) {
+      pos.castle &= ~right;
+      rook = corner[i];
+      continue;
+    }
+    const int king_to = back + (king_side ? 6 : 2), rook_to = back + (king_side ? 5 : 3);
+    pos.castle_path[i] = SquaresFromTo(king, king_to);
+    pos.castle_empty[i] = (SquaresFromTo(king, king_to) | SquaresFromTo(rook, rook_to)) & ~set_mask[king] & ~set_mask[rook];
+    if (king != back + 4 || rook != corner[i]) pos.chess960 = 1;
+  }
+}

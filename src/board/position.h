@@ -29,6 +29,9 @@ enum {
   CASTLED_B = 0x20
 };
 
+// 0..3 for CASTLE_WQ, CASTLE_WK, CASTLE_BQ, CASTLE_BK.
+inline int CastleIndex(int right) { return __builtin_ctz(right); }
+
 inline int File(int s) { return s & 7; }
 inline int Rank(int s) { return s >> 3; }
 inline int Mirror(int s) { return s ^ 56; }
@@ -81,9 +84,28 @@ struct Position {
   int material;
   int psq_score;
   int n_pieces[2][6];
+  // Castling as set up for the game: each right's rook start square (by
+  // CastleIndex), and the squares its castling needs empty and the king's
+  // path that must not be attacked. chess960 is set when some right leaves
+  // the usual e-file king or corner rook; castling is then encoded as the
+  // king taking its own rook.
+  int castle_rook[4];
+  Bitboard castle_empty[4];
+  Bitboard castle_path[4];
+  int chess960;
 };
 
 extern PER_THREAD Position pos;
+
+// 1 for a castling on the king's side, -1 on the queen's, 0 for any other
+// move; read before the move is made. Castling is the king's two-square step
+// in the usual game and the king taking its own rook in Fischer random.
+inline int CastlingSide(Move m) {
+  if (Piece(m) != KING) return 0;
+  const int f = From(m), t = To(m);
+  if (pos.sq[t] && (pos.sq[t] > 0) == (pos.sq[f] > 0)) return t > f ? 1 : -1;
+  return t - f == 2 ? 1 : f - t == 2 ? -1 : 0;
+}
 
 extern const int piece_values[8];
 
@@ -105,3 +127,7 @@ void ComputeDerivedSets();
 void ComputeMaterial();
 void ComputePieceCounts();
 void ComputePsqScore();
+// The castling fields from the kings, pos.castle and pos.castle_rook: rights
+// whose king or rook is not at home are dropped, the masks computed and
+// chess960 set. Rook squares of rights not held are set to the corners.
+void ComputeCastling();

@@ -132,6 +132,10 @@ Move TestMove(const char* token, int wtm) {
     char lower[24];
     for (int i = 0; i < 24; i++) lower[i] = (char)(s[i] == 'O' ? 'o' : s[i]);
     int from = wtm ? E1 : E8;
+    if (pos.chess960 && (!std::strcmp(lower, "o-o-o") || !std::strcmp(lower, "o-o"))) {
+      Move m = FindCastling(wtm, !std::strcmp(lower, "o-o"));
+      return m ? m : NotValid(token);
+    }
     if (!std::strcmp(lower, "o-o-o")) return Resolve(wtm, FROM_SQUARE, from, wtm ? C1 : C8, KING, 0);
     if (!std::strcmp(lower, "o-o")) return Resolve(wtm, FROM_SQUARE, from, wtm ? G1 : G8, KING, 0);
     return NotValid(token);

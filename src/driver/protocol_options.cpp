@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "board/epd.h"
 #include "book/polyglot.h"
 #include "core/settings.h"
 #include "driver/options.h"
@@ -92,6 +93,8 @@ const std::vector<ProtocolOption> options = {
      [](const std::string& v, std::vector<std::string>*) { multi_pv_option = std::stoi(v); }},
     {"UCI_ShowWDL", OPTION_CHECK, FOR_UCI, 0, 0, "", [] { return Check(show_wdl_option); },
      [](const std::string& v, std::vector<std::string>*) { show_wdl_option = v == "true"; }},
+    {"UCI_Chess960", OPTION_CHECK, FOR_UCI, 0, 0, "", [] { return Check(fischer_random != 0); },
+     [](const std::string& v, std::vector<std::string>*) { fischer_random = v == "true"; }},
     {"UCI_LimitStrength", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return Check(limit_strength); },
      [](const std::string& v, std::vector<std::string>*) { limit_strength = v == "true"; }},
     {"UCI_Elo", OPTION_SPIN, FOR_UCI | FOR_XBOARD, STRENGTH_ELO_MIN, STRENGTH_ELO_MAX, "Elo",

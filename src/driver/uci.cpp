@@ -86,7 +86,8 @@ std::vector<std::string> Words(const std::string& line) {
   return words;
 }
 
-std::string MoveString(Move m) { return CoordinateText(m); }
+// In Fischer random mode castling is sent as the king taking its own rook.
+std::string MoveString(Move m) { return fischer_random ? KingTakesRookText(m) : CoordinateText(m); }
 
 // A move of the protocol: coordinates and an optional promotion letter, nothing more.
 bool MoveTextOk(const std::string& t) { return (size_t)CoordinateMoveLength(t.c_str()) == t.size(); }
@@ -669,15 +670,18 @@ bool NormalizeFen(const std::string& text, std::string* epd, std::string* why) {
   std::string castle = "-";
   if (f.size() > 2 && f[2] != "-") {
     castle.clear();
-    for (char c : std::string("KQkq")) {
-      size_t n = std::count(f[2].begin(), f[2].end(), c);
-      if (n > 1) break;
-      if (n) castle += c;
+    // KQkq, or the rooks' files (Shredder-FEN and X-FEN), each at most once,
+    // put in the order the position reader takes: White's K, files, Q, then
+    // Black's.
+    for (char c : f[2]) {
+      if (!std::strchr("KQkqABCDEFGHabcdefgh", c) || castle.find(c) != std::string::npos) {
+        *why = "castling rights must be - or letters of KQkq or of the rooks' files";
+        return false;
+      }
+      castle += c;
     }
-    if (castle.size() != f[2].size()) {
-      *why = "castling rights must be - or letters of KQkq";
-      return false;
-    }
+    auto order = [](char c) { return c == 'K' ? 0 : c == 'Q' ? 2 : c == 'k' ? 3 : c == 'q' ? 5 : c < 'a' ? 1 : 4; };
+    std::stable_sort(castle.begin(), castle.end(), [&](char a, char b) { return order(a) < order(b); });
   }
   std::string ep = "-";
   if (f.size() > 3 && f[3] != "-") {

@@ -158,10 +158,25 @@ void SetEngineSide(int side) {
   engine_side = side;
 }
 
+// 1 for a text that starts O-O (or o-o, 0-0), -1 for O-O-O, 0 otherwise;
+// a check or annotation mark may follow.
+static int CastlingText(const char* t) {
+  auto is_o = [](char c) { return c == 'O' || c == 'o' || c == '0'; };
+  if (!is_o(t[0]) || t[1] != '-' || !is_o(t[2])) return 0;
+  const bool long_side = t[3] == '-' && is_o(t[4]);
+  const char after = t[long_side ? 5 : 3];
+  if (after && !std::strchr(" +#!?\t", after)) return 0;
+  return long_side ? -1 : 1;
+}
+
 void UserMove(const char* line) {
   // Pseudo-legal moves that leave the own king in check, and texts that
   // match no move, are refused: the game stays as it was.
-  Move m = PositionIsValid(game_wtm) ? FindCoordinateMove(game_wtm, line) : 0;
+  Move m = 0;
+  if (PositionIsValid(game_wtm)) {
+    const int castling = CastlingText(line);
+    m = castling ? FindCastling(game_wtm, castling > 0) : FindCoordinateMove(game_wtm, line);
+  }
   if (!m) {
     const char* end = std::strchr(line, ' ');
     std::cout << "Illegal move: " << std::string(line, end ? end - line : std::strlen(line)) << std::endl;
@@ -181,6 +196,8 @@ void UserMove(const char* line) {
 }
 
 void NewGame() {
+  // "new" also sets the variant back to the usual game.
+  fischer_random = 0;
   ClearHT();
   ClearPawnHash();
   SetInitialPosition();
@@ -199,7 +216,7 @@ void NewGame() {
 
 void SendFeatures() {
   std::cout << "feature myname=\"Quelm " << QUELM_VERSION << "\" setboard=1 ping=1 sigint=0 sigterm=0 reuse=1 analyze=1 colors=1"
-               " usermove=0 san=0 time=1 draw=1 smp=1 memory=1 variants=\"normal\""
+               " usermove=0 san=0 time=1 draw=1 smp=1 memory=1 variants=\"normal,fischerandom\""
             << std::endl;
   for (const ProtocolOption& o : ProtocolOptions())
     if (o.protocols & FOR_XBOARD) std::cout << XboardFeatureLine(o) << std::endl;
@@ -326,7 +343,11 @@ TimeBudget SetupTime() {
   return MoveBudget(clock);
 }
 
-void SendMove(Move m) { std::cout << "move " << CoordinateText(m) << std::endl; }
+void SendMove(Move m, int castling) {
+  // In Fischer random castling is sent as O-O or O-O-O.
+  if (fischer_random && castling) std::cout << "move " << (castling > 0 ? "O-O" : "O-O-O") << std::endl;
+  else std::cout << "move " << CoordinateText(m) << std::endl;
+}
 
 void AnswerDraw() {
   bool drawn = root_info.n_moves > 0 && root_info.moves[0].score == 0;
@@ -381,9 +402,10 @@ bool ReplyMove() {
     m = FirstLegalMove(game_wtm);
   }
   if (m) {
+    const int castling = CastlingSide(m);
     PlayGivenMove(m);
     game_wtm = 1 - game_wtm;
-    SendMove(m);
+    SendMove(m, castling);
     return true;
   }
   PrintGameResult();
@@ -416,7 +438,7 @@ bool NumberArgument(const char* text, long long low, long long high, long long* 
 // Commands a GUI sends that need no answer and change nothing here.
 bool QuietlyAccepted(const std::string& word) {
   static const char* const words[] = {"xboard", "accepted", "rejected", "result", "name", "computer",
-                                      "random", "ics",      "rating",   "variant", "."};
+                                      "random", "ics",      "rating",   "."};
   for (const char* w : words)
     if (word == w) return true;
   return false;
@@ -451,7 +473,7 @@ void PrintCommandHelp() {
 
 void ExecuteCommand(const char* line) {
   bool v2 = protocol_version >= 2;
-  if (CoordinateMoveLength(line) > 0) {
+  if (CoordinateMoveLength(line) > 0 || CastlingText(line)) {
     UserMove(line);
     return;
   }
@@ -466,6 +488,13 @@ void ExecuteCommand(const char* line) {
     level_given = true;
   } else if (word == "new") {
     NewGame();
+  } else if (word == "variant") {
+    // Fischer random starts from the setboard the GUI sends next.
+    std::string v = rest;
+    v.erase(v.find_last_not_of(" \t") + 1);
+    if (v == "fischerandom") fischer_random = 1;
+    else if (v == "normal") fischer_random = 0;
+    else return BadArgument(line);
   } else if (word == "hash" || (v2 && word == "memory")) {
     // "memory" is the GUI's share of memory for the engine: its tables are sized to it.
     if (!NumberArgument(rest, 0, MAX_WHOLE, &n)) return BadArgument(line);

@@ -35,7 +35,8 @@ void ShowHint();
 TimeBudget SetupTime();
 // What the engine's coming move is searched with: "sd", "st", the clock.
 SearchLimits MoveLimits();
-void SendMove(Move m);
+// castling: CastlingSide(m) read before the move was made (O-O in Fischer random).
+void SendMove(Move m, int castling = 0);
 void AnswerDraw();
 // The text after "level": moves per control (0 = the whole game), base
 // minutes (or minutes:seconds), increment seconds. False, and nothing

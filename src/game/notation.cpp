@@ -32,8 +32,8 @@ const char* PgnMoveText(Move move, int wtm) {
   static char buffer[40];
   int piece = Piece(move), from = From(move), to = To(move);
   char* p = buffer;
-  if (piece == KING && (from - to == 2 || to - from == 2)) {
-    std::strcpy(buffer, to > from ? "O-O" : "O-O-O");
+  if (const int side = CastlingSide(move)) {
+    std::strcpy(buffer, side > 0 ? "O-O" : "O-O-O");
     p = buffer + std::strlen(buffer);
   } else {
     if (piece == PAWN) {

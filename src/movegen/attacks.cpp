@@ -84,6 +84,6 @@ bool MayGiveCheck(Move m, int wtm) {
     case QUEEN:
       return d != 0;
     default:  // the king: only castling moves a rook
-      return to - from == 2 || from - to == 2;
+      return CastlingSide(m) != 0;
   }
 }

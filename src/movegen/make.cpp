@@ -1,5 +1,6 @@
 #include "movegen/make.h"
 
+#include <cstring>
 #include <iostream>
 
 #include "board/move_text.h"
@@ -203,8 +204,8 @@ static inline void MakeWhite(Move move, int ply) {
           pos.bishops_queens &= ~to_bit;
           break;
         case ROOK:
-          if (t == H8) pos.castle &= ~CASTLE_BK;
-          else if (t == A8) pos.castle &= ~CASTLE_BQ;
+          if (t == pos.castle_rook[3]) pos.castle &= ~CASTLE_BK;
+          else if (t == pos.castle_rook[2]) pos.castle &= ~CASTLE_BQ;
           pos.b_rooks &= ~to_bit;
           pos.rooks_queens &= ~to_bit;
           break;
@@ -265,8 +266,8 @@ static inline void MakeWhite(Move move, int ply) {
       MoveBit(pos.bishops_queens, f, t);
       break;
     case ROOK:
-      if (f == H1) pos.castle &= ~CASTLE_WK;
-      else if (f == A1) pos.castle &= ~CASTLE_WQ;
+      if (f == pos.castle_rook[1]) pos.castle &= ~CASTLE_WK;
+      else if (f == pos.castle_rook[0]) pos.castle &= ~CASTLE_WQ;
       pos.w_rooks ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, f, t);
       break;
@@ -278,8 +279,10 @@ static inline void MakeWhite(Move move, int ply) {
     case KING:
       pos.w_king ^= from_bit | to_bit;
       pos.w_king_sq = t;
+      // Rights stand only while the king is at home, so this clears nothing
+      // in the usual game once it has left e1.
+      pos.castle &= ~(CASTLE_WK | CASTLE_WQ);
       if (f == E1) {
-        pos.castle &= ~(CASTLE_WK | CASTLE_WQ);
         if (t == G1) {
           if (pos.sq[H1] != ROOK) AssertText("sq[H1] == ROOK", __LINE__);
           MoveOccupancy(H1, F1);
@@ -343,8 +346,8 @@ static inline void MakeBlack(Move move, int ply) {
           pos.bishops_queens &= ~to_bit;
           break;
         case ROOK:
-          if (t == H1) pos.castle &= ~CASTLE_WK;
-          else if (t == A1) pos.castle &= ~CASTLE_WQ;
+          if (t == pos.castle_rook[1]) pos.castle &= ~CASTLE_WK;
+          else if (t == pos.castle_rook[0]) pos.castle &= ~CASTLE_WQ;
           pos.w_rooks &= ~to_bit;
           pos.rooks_queens &= ~to_bit;
           break;
@@ -405,8 +408,8 @@ static inline void MakeBlack(Move move, int ply) {
       MoveBit(pos.bishops_queens, f, t);
       break;
     case ROOK:
-      if (f == H8) pos.castle &= ~CASTLE_BK;
-      else if (f == A8) pos.castle &= ~CASTLE_BQ;
+      if (f == pos.castle_rook[3]) pos.castle &= ~CASTLE_BK;
+      else if (f == pos.castle_rook[2]) pos.castle &= ~CASTLE_BQ;
       pos.b_rooks ^= from_bit | to_bit;
       MoveBit(pos.rooks_queens, f, t);
       break;
@@ -418,8 +421,8 @@ static inline void MakeBlack(Move move, int ply) {
     case KING:
       pos.b_king ^= from_bit | to_bit;
       pos.b_king_sq = t;
+      pos.castle &= ~(CASTLE_BK | CASTLE_BQ);
       if (f == E8) {
-        pos.castle &= ~(CASTLE_BK | CASTLE_BQ);
         if (t == G8) {
           if (pos.sq[H8] != -ROOK) AssertText("sq[H8] == -ROOK", __LINE__);
           MoveOccupancy(H8, F8);
@@ -446,8 +449,68 @@ static inline void MakeBlack(Move move, int ply) {
   }
 }
 
+// ---------------------------------------------------------------- Fischer random castling
+
+// The mark ep_capture keeps at a ply whose move was a castling written as the
+// king taking its own rook; UnmakeMove reads it back.
+constexpr int FISCHER_CASTLE = 2;
+
+// Where the king and the rook of such a castling end: g and f, or c and d.
+static void FischerCastleTargets(Move move, int wtm, int* king_to, int* rook_to) {
+  const int back = wtm ? 0 : 56;
+  const bool king_side = To(move) > From(move);
+  *king_to = back + (king_side ? 6 : 2);
+  *rook_to = back + (king_side ? 5 : 3);
+}
+
+// Lifts the king and the rook first and then sets them down, since a target
+// may be the other man's start square.
+static void PlaceCastlingMen(int wtm, int king_from, int king_to, int rook_from, int rook_to) {
+  const int king_code = wtm ? KING : -KING, rook_code = wtm ? ROOK : -ROOK;
+  Bitboard& king = wtm ? pos.w_king : pos.b_king;
+  Bitboard& rooks = wtm ? pos.w_rooks : pos.b_rooks;
+  Bitboard& own = wtm ? pos.w_pieces : pos.b_pieces;
+  const int side = wtm ? WHITE : BLACK, sign = wtm ? 1 : -1;
+  king &= ~Bit(king_from);
+  rooks &= ~Bit(rook_from);
+  pos.rooks_queens &= ~Bit(rook_from);
+  own &= ~(Bit(king_from) | Bit(rook_from));
+  ClearOccupancy(king_from);
+  ClearOccupancy(rook_from);
+  pos.sq[king_from] = pos.sq[rook_from] = 0;
+  king |= Bit(king_to);
+  rooks |= Bit(rook_to);
+  pos.rooks_queens |= Bit(rook_to);
+  own |= Bit(king_to) | Bit(rook_to);
+  SetOccupancy(king_to);
+  SetOccupancy(rook_to);
+  pos.sq[king_to] = king_code;
+  pos.sq[rook_to] = rook_code;
+  (wtm ? pos.w_king_sq : pos.b_king_sq) = king_to;
+  pos.psq_score += sign * (psq_table[side][KING][king_to] - psq_table[side][KING][king_from] +
+                           psq_table[side][ROOK][rook_to] - psq_table[side][ROOK][rook_from]);
+}
+
+static void MakeFischerCastle(Move move, int ply, int wtm) {
+  const int king_from = From(move), rook_from = To(move);
+  int king_to, rook_to;
+  FischerCastleTargets(move, wtm, &king_to, &rook_to);
+  const int own = 7 * wtm;
+  pos.hash_key ^= zobrist[KING + own][king_from] ^ zobrist[KING + own][king_to] ^ zobrist[ROOK + own][rook_from] ^
+                  zobrist[ROOK + own][rook_to] ^ side_key;
+  pos.ep_square = 0;
+  ep_capture[ply] = FISCHER_CASTLE;
+  pos.castle &= wtm ? ~(CASTLE_WK | CASTLE_WQ) : ~(CASTLE_BK | CASTLE_BQ);
+  pos.castle |= wtm ? CASTLED_W : CASTLED_B;
+  PlaceCastlingMen(wtm, king_from, king_to, rook_from, rook_to);
+}
+
 void MakeMove(Move move, int ply, int wtm) {
   CheckMove(move, ply, wtm);
+  if (Piece(move) == KING && ((wtm ? pos.w_pieces : pos.b_pieces) & Bit(To(move)))) {
+    MakeFischerCastle(move, ply, wtm);
+    return;
+  }
   if (wtm) MakeWhite(move, ply);
   else MakeBlack(move, ply);
 }
@@ -716,6 +779,13 @@ static inline void UnmakeBlack(Move move, int ply) {
 }
 
 void UnmakeMove(Move move, int ply, int wtm) {
+  if (ep_capture[ply] == FISCHER_CASTLE) {
+    RestoreState(ply);
+    int king_to, rook_to;
+    FischerCastleTargets(move, wtm, &king_to, &rook_to);
+    PlaceCastlingMen(wtm, king_to, From(move), rook_to, To(move));
+    return;
+  }
   if (wtm) UnmakeWhite(move, ply);
   else UnmakeBlack(move, ply);
 }
@@ -748,7 +818,28 @@ Move FindCoordinateMove(int wtm, const char* text) {
   if (length == 0) return 0;
   int from = (text[0] - 'a') + 8 * (text[1] - '1');
   int to = (text[2] - 'a') + 8 * (text[3] - '1');
-  return FindLegalMove(wtm, from, to, length == 5 ? PromotionPiece(text[4]) : 0);
+  Move m = FindLegalMove(wtm, from, to, length == 5 ? PromotionPiece(text[4]) : 0);
+  if (m || length == 5) return m;
+  // Castling in the other written form: the king onto its rook for a
+  // two-square step, or the step for a king taking its rook.
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, wtm);
+  for (Move* c = list; c < end; c++) {
+    const int side = CastlingSide(*c);
+    if (From(*c) != from || !side) continue;
+    const int back = from & 56;
+    if (to == back + (side > 0 ? 6 : 2) || to == pos.castle_rook[CastleIndex(side > 0 ? (back ? CASTLE_BK : CASTLE_WK) : (back ? CASTLE_BQ : CASTLE_WQ))])
+      return *c;
+  }
+  return 0;
+}
+
+Move FindCastling(int wtm, bool king_side) {
+  Move list[MAX_MOVES];
+  Move* end = GenerateLegalMoves(list, wtm);
+  for (Move* m = list; m < end; m++)
+    if (CastlingSide(*m) == (king_side ? 1 : -1)) return *m;
+  return 0;
 }
 
 bool IsLegalMove(Move move, int wtm) {

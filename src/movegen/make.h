@@ -25,7 +25,8 @@ struct StateRecord {
 
 extern PER_THREAD StateRecord ply_state[MAX_PLY];
 extern StateRecord game_state[MAX_GAME_MOVES];
-// 1 at a ply whose move was an en-passant capture; UnmakeMove reads it back.
+// 1 at a ply whose move was an en-passant capture, 2 where it was a castling
+// written as the king taking its own rook; UnmakeMove reads it back.
 extern PER_THREAD int ep_capture[MAX_GAME_MOVES];
 
 // Copies ep_square, castle and both keys into ply_state[ply] / back from it.
@@ -58,8 +59,12 @@ Move* GenerateLegalMoves(Move* list, int wtm);
 // piece (0 for none), or 0 when there is none.
 Move FindLegalMove(int wtm, int from, int to, int promotion);
 // The legal move that the coordinate text at the start of text names
-// ("e2e4", "e7e8q"); 0 when the text starts with no such move.
+// ("e2e4", "e7e8q"); 0 when the text starts with no such move. Castling is
+// found from either form, the king's step or the king onto its rook.
 Move FindCoordinateMove(int wtm, const char* text);
+// The legal castling of side wtm on the king's side or the queen's, 0 when
+// there is none.
+Move FindCastling(int wtm, bool king_side);
 // Whether the move is one of the legal moves of side wtm.
 bool IsLegalMove(Move move, int wtm);
 // The first legal reply of the other side after side wtm's legal move, 0

@@ -1,5 +1,7 @@
 #include "movegen/movegen.h"
 
+#include <initializer_list>
+
 #include "board/tables.h"
 #include "movegen/attacks.h"
 
@@ -156,12 +158,64 @@ Move* Captures(Move* list) {
   return AddPawnCaptures(list, S::CaptureTowardH(pawns) & pawn_targets, S::TOWARD_H, S::LAST_RANK);
 }
 
+// The first man met from square s along a ray, within the occupancy occ.
+inline Bitboard FirstUp(const Bitboard* ray, int s, Bitboard occ) {
+  Bitboard b = ray[s] & occ;
+  return b ? Bit(LSB(b)) : 0;
+}
+inline Bitboard FirstDown(const Bitboard* ray, int s, Bitboard occ) {
+  Bitboard b = ray[s] & occ;
+  return b ? Bit(MSB(b)) : 0;
+}
+
+// Whether an enemy slider would reach the king square k with the occupancy
+// occ. The rotated occupancies describe only the current board, so this walks
+// the rays instead; it serves the rare en-passant evasion only.
+inline bool SliderReaches(int k, Bitboard occ, Bitboard rooks_queens, Bitboard bishops_queens) {
+  Bitboard straight = FirstUp(ray_p1, k, occ) | FirstUp(ray_p8, k, occ) |
+                      FirstDown(ray_m1, k, occ) | FirstDown(ray_m8, k, occ);
+  Bitboard diagonal = FirstUp(ray_p7, k, occ) | FirstUp(ray_p9, k, occ) |
+                      FirstDown(ray_m7, k, occ) | FirstDown(ray_m9, k, occ);
+  return (straight & rooks_queens) || (diagonal & bishops_queens);
+}
+
+// Whether a right's castling may be made now in a Fischer random position:
+// the squares it crosses empty but for the king and the rook, and no square
+// of the king's path attacked, also with the king and the rook gone from
+// where they stood (either may shield a square of the path along the rank).
+template <int W>
+bool FischerCastleAllowed(int right) {
+  typedef Side<W> S;
+  const int i = CastleIndex(right);
+  if (!(pos.castle & right) || (pos.occupied & pos.castle_empty[i])) return false;
+  const Bitboard occ = pos.occupied & ~Bit(S::KingSquare()) & ~Bit(pos.castle_rook[i]);
+  const Bitboard enemy = S::Enemy();
+  for (Bitboard b = pos.castle_path[i]; b; b &= b - 1) {
+    const int s = LSB(b);
+    if (Attacked(s, S::ENEMY) || SliderReaches(s, occ, enemy & pos.rooks_queens, enemy & pos.bishops_queens))
+      return false;
+  }
+  return true;
+}
+
+// Castling in a Fischer random position, written as the king taking its rook.
+template <int W>
+Move* FischerCastles(Move* list) {
+  typedef Side<W> S;
+  for (int right : {S::RIGHT_SHORT, S::RIGHT_LONG})
+    if (FischerCastleAllowed<W>(right))
+      *list++ = MakeMoveWord(S::KingSquare(), pos.castle_rook[CastleIndex(right)], KING);
+  return list;
+}
+
 template <int W>
 Move* NonCaptures(Move* list) {
   typedef Side<W> S;
   const Bitboard empty = ~pos.occupied;
 
-  if (pos.castle & (S::RIGHT_SHORT | S::RIGHT_LONG)) {
+  if ((pos.castle & (S::RIGHT_SHORT | S::RIGHT_LONG)) && pos.chess960) {
+    list = FischerCastles<W>(list);
+  } else if (pos.castle & (S::RIGHT_SHORT | S::RIGHT_LONG)) {
     if ((pos.castle & S::RIGHT_SHORT) && !(pos.occupied & S::EmptyShort()) &&
         !Attacked(S::KING_START, S::ENEMY) && !Attacked(S::CROSS_SHORT, S::ENEMY) &&
         !Attacked(S::KING_SHORT, S::ENEMY))
@@ -218,27 +272,6 @@ Move* NonCaptures(Move* list) {
     *list++ = MakeMoveWord(from, to, PAWN, 0, BISHOP);
   }
   return list;
-}
-
-// The first man met from square s along a ray, within the occupancy occ.
-inline Bitboard FirstUp(const Bitboard* ray, int s, Bitboard occ) {
-  Bitboard b = ray[s] & occ;
-  return b ? Bit(LSB(b)) : 0;
-}
-inline Bitboard FirstDown(const Bitboard* ray, int s, Bitboard occ) {
-  Bitboard b = ray[s] & occ;
-  return b ? Bit(MSB(b)) : 0;
-}
-
-// Whether an enemy slider would reach the king square k with the occupancy
-// occ. The rotated occupancies describe only the current board, so this walks
-// the rays instead; it serves the rare en-passant evasion only.
-inline bool SliderReaches(int k, Bitboard occ, Bitboard rooks_queens, Bitboard bishops_queens) {
-  Bitboard straight = FirstUp(ray_p1, k, occ) | FirstUp(ray_p8, k, occ) |
-                      FirstDown(ray_m1, k, occ) | FirstDown(ray_m8, k, occ);
-  Bitboard diagonal = FirstUp(ray_p7, k, occ) | FirstUp(ray_p9, k, occ) |
-                      FirstDown(ray_m7, k, occ) | FirstDown(ray_m9, k, occ);
-  return (straight & rooks_queens) || (diagonal & bishops_queens);
 }
 
 template <int W>
@@ -346,6 +379,12 @@ int Valid(Move move) {
   const int captured = Captured(move), promotion = Promotion(move);
   const int p = S::Seen(from);
   const int c = -S::Seen(to);
+  // Fischer random castling: the king onto its own rook.
+  if (pos.chess960 && p == KING && c == -ROOK && piece == KING && !captured && !promotion && from == S::KingSquare()) {
+    for (int right : {S::RIGHT_SHORT, S::RIGHT_LONG})
+      if (pos.castle_rook[CastleIndex(right)] == to) return FischerCastleAllowed<W>(right);
+    return 0;
+  }
   if (p != piece || p < PAWN || c < 0) return 0;
   const bool en_passant = c == 0 && pos.ep_square != 0 && to == pos.ep_square && p == PAWN && captured == PAWN;
   if (c != captured && !en_passant) return 0;
@@ -377,6 +416,7 @@ int Valid(Move move) {
       return (S::Queens() & Bit(from)) && (QueenAttacks(from) & Bit(to));
     case KING:
       if (from != S::KingSquare()) return 0;
+      if (pos.chess960) return (king_attacks[from] & Bit(to)) != 0;
       if (from == S::KING_START && to == S::KING_SHORT)
         return (pos.castle & S::RIGHT_SHORT) && !(pos.occupied & S::EmptyShort()) &&
                !Attacked(S::KING_START, S::ENEMY) && !Attacked(S::CROSS_SHORT, S::ENEMY) &&

@@ -84,9 +84,17 @@ const char* PositionError(int wtm) {
     if (!rank_ok || pos.sq[pos.ep_square] != 0 || pos.sq[behind] != (wtm ? -PAWN : PAWN))
       return "ep_square";
   }
-  if ((pos.castle & CASTLE_WK) && (pos.sq[E1] != KING || pos.sq[H1] != ROOK)) return "castle";
-  if ((pos.castle & CASTLE_WQ) && (pos.sq[E1] != KING || pos.sq[A1] != ROOK)) return "castle";
-  if ((pos.castle & CASTLE_BK) && (pos.sq[E8] != -KING || pos.sq[H8] != -ROOK)) return "castle";
-  if ((pos.castle & CASTLE_BQ) && (pos.sq[E8] != -KING || pos.sq[A8] != -ROOK)) return "castle";
+  // Each right needs its king on the back rank and its rook where the game
+  // set it up, on the side the right names.
+  for (int i = 0; i < 4; i++) {
+    if (!(pos.castle & (1 << i))) continue;
+    const int own_white = i < 2, king = own_white ? pos.w_king_sq : pos.b_king_sq, rook = pos.castle_rook[i];
+    const int back = own_white ? 0 : 7;
+    if (pos.sq[king] != (own_white ? KING : -KING) || Rank(king) != back || Rank(rook) != back ||
+        pos.sq[rook] != (own_white ? ROOK : -ROOK) || ((i & 1) ? rook < king : rook > king))
+      return "castle";
+    // The usual game's rights stand only for the e-file king and corner rooks.
+    if (!pos.chess960 && (File(king) != 4 || File(rook) != ((i & 1) ? 7 : 0))) return "castle";
+  }
   return nullptr;
 }

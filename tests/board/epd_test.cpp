@@ -112,6 +112,58 @@ TEST_F(Epd, FieldsAndMessages) {
   }
 }
 
+// Fischer random castling fields: KQkq, X-FEN and Shredder-FEN in, the rook
+// squares found, and both forms out.
+TEST_F(Epd, FischerRandomCastlingFields) {
+  struct Case {
+    const char* text;
+    int fischer;  // the game is Fischer random
+    int castle;
+    int rooks[4];  // castle_rook by right: WQ, WK, BQ, BK
+    int chess960;
+    const char* xfen;
+    const char* shredder;
+  };
+  const Case cases[] = {
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 1, 15, {F1, H1, F8, H8}, 1, "KQkq", "HFhf"},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", 1, 15, {F1, H1, F8, H8}, 1, "KQkq", "HFhf"},
+      // In the usual game KQkq need the e-file king: written as files.
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w KQkq - 2 9", 0, 0, {A1, H1, A8, H8}, 0, "-", "-"},
+      {"bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf - 2 9", 0, 15, {F1, H1, F8, H8}, 1, "HFhf", "HFhf"},
+      // Two rooks on one side of the king: the inner one needs its file.
+      {"4k3/8/8/8/8/8/8/1K3RR1 w F - 0 1", 1, CASTLE_WK, {A1, F1, A8, H8}, 1, "F", "F"},
+      {"4k3/8/8/8/8/8/8/1K3RR1 w K - 0 1", 1, CASTLE_WK, {A1, G1, A8, H8}, 1, "K", "G"},
+      // The usual start: corner rooks, the usual letters, the usual game.
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1", 0, 15, {A1, H1, A8, H8}, 0, "KQkq", "HAha"},
+      // With the king on e1 K means the h1 rook in the usual game, the
+      // outermost rook in Fischer random.
+      {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", 0, 0, {A1, H1, A8, H8}, 0, "-", "-"},
+      {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", 1, CASTLE_WK, {A1, G1, A8, H8}, 1, "K", "G"},
+      {"4k3/8/8/8/8/8/8/4K1R1 w G - 0 1", 0, CASTLE_WK, {A1, G1, A8, H8}, 1, "G", "G"},
+      // A file without a rook, or on the wrong rank for the king: no right.
+      {"4k3/8/8/8/8/8/8/1K3RR1 w C - 0 1", 0, 0, {A1, H1, A8, H8}, 0, "-", "-"},
+      {"r3k3/8/8/8/8/8/8/1K4R1 w Ga - 0 1", 0, CASTLE_WK | CASTLE_BQ, {A1, G1, A8, H8}, 1, "Gq", "Ga"},
+      {"r3k3/8/8/8/8/8/8/1K4R1 w Ga - 0 1", 1, CASTLE_WK | CASTLE_BQ, {A1, G1, A8, H8}, 1, "Kq", "Ga"},
+  };
+  for (const Case& c : cases) {
+    fischer_random = c.fischer;
+    EXPECT_EQ(Read(c.text), "") << c.text;
+    EXPECT_EQ(pos.castle, c.castle) << c.text;
+    for (int i = 0; i < 4; i++) EXPECT_EQ(pos.castle_rook[i], c.rooks[i]) << c.text << " right " << i;
+    EXPECT_EQ(pos.chess960, c.chess960) << c.text;
+    std::string x = WriteEpd(), sh = WriteEpd(true);
+    EXPECT_EQ(x.substr(x.find(' ', x.find(' ') + 1) + 1, std::strlen(c.xfen)), c.xfen) << c.text;
+    EXPECT_EQ(sh.substr(sh.find(' ', sh.find(' ') + 1) + 1, std::strlen(c.shredder)), c.shredder) << c.text;
+    // What is written reads back to the same record.
+    Position first = pos;
+    Read(x.c_str());
+    EXPECT_EQ(std::memcmp(&first, &pos, sizeof pos), 0) << x;
+    Read(sh.c_str());
+    EXPECT_EQ(std::memcmp(&first, &pos, sizeof pos), 0) << sh;
+  }
+  fischer_random = 0;
+}
+
 TEST_F(Epd, MissingKingsLeaveSquaresAtZero) {
   EXPECT_EQ(Read("8/8/8/8/8/8/8/8 w"), "Error in position : king not found\n");
   EXPECT_EQ(pos.w_king_sq, 0);

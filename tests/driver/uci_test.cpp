@@ -193,6 +193,9 @@ TEST(UciFen, AcceptsCompleteAndShortFensAndRefusesMalformedOnes) {
   // Castling letters in any order are put in the order the reader expects.
   EXPECT_TRUE(NormalizeFen("r3k2r/8/8/8/8/8/8/R3K2R w qkQK -", &epd, &why));
   EXPECT_EQ(epd, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+  // Rook files (Shredder-FEN) likewise, White's first.
+  EXPECT_TRUE(NormalizeFen("bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w hfHF - 2 9", &epd, &why));
+  EXPECT_EQ(epd, "bqnb1rkr/pp3ppp/3ppn2/2p5/5P2/P2P4/NPP1P1PP/BQ1BNRKR w HFhf -");
 
   const char* bad[] = {
       "",
@@ -232,6 +235,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name Move Overhead type spin default 30 min 0 max 5000",
       "option name MultiPV type spin default 1 min 1 max 64",
       "option name UCI_ShowWDL type check default false",
+      "option name UCI_Chess960 type check default false",
       "option name UCI_LimitStrength type check default false",
       "option name UCI_Elo type spin default 1500 min 1350 max 2000",
       "option name Skill Level type spin default 20 min 0 max 20",
@@ -320,6 +324,26 @@ TEST(UciProtocol, MatesAndPromotionsAreShownTheUciWay) {
   out = Uci("position fen R5k1/5ppp/8/8/8/8/8/K7 b - - 0 1\ngo depth 3\n");
   EXPECT_EQ(BestMove(out), "0000") << out;
   EXPECT_TRUE(Has(out, "info string no legal move: checkmate")) << out;
+}
+
+// With UCI_Chess960 castling goes both ways as the king taking its rook;
+// Shredder-FEN and X-FEN positions are taken.
+TEST(UciProtocol, FischerRandomCastlingIsTheKingTakingItsRook) {
+  // O-O-O (king b1 to c1, rook a1 to d1) is the only mate.
+  const std::string mate = "position fen 2b1b3/2pkp3/2p1p3/8/8/8/8/RK6 w A - 0 1\ngo depth 4\n";
+  std::string out = Uci("setoption name UCI_Chess960 value true\n" + mate);
+  EXPECT_EQ(BestMove(out), "b1a1") << out;
+  EXPECT_TRUE(Has(out, "option name UCI_Chess960 type check default false")) << out;
+  // Castling moves in the list, either form, then a move only the castled
+  // rook can make (f1 to f7) shows where it went.
+  out = Uci("setoption name UCI_Chess960 value true\n"
+            "position fen 4k3/8/8/8/8/8/8/1R2K1R1 w KQ - 0 1 moves e1g1 e8d8 f1f7\ngo depth 2\n");
+  EXPECT_FALSE(Has(out, "illegal move")) << out;
+  EXPECT_EQ(Has(out, "bestmove d8"), true) << out;
+  // The usual game's castling reads e1h1 in this mode.
+  out = Uci("setoption name UCI_Chess960 value true\n"
+            "position fen r3k2r/pppppppp/8/8/8/8/PPPPPPPP/R3K2R w KQkq - 0 1 moves e1h1 e8a8 g1h1 c8b8\ngo depth 1\n");
+  EXPECT_FALSE(Has(out, "illegal move")) << out;
 }
 
 TEST(UciProtocol, GoWithClocksMovetimeAndNodesEndsWithABestMove) {

@@ -354,7 +354,7 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
   EXPECT_EQ(protocol_version, 2);
   for (const char* f : {"myname=\"Quelm 1.068\"", "setboard=1", "ping=1", "sigint=0", "sigterm=0", "reuse=1",
                         "analyze=1", "colors=1", "usermove=0", "san=0", "time=1", "draw=1", "smp=1", "memory=1",
-                        "variants=\"normal\""})
+                        "variants=\"normal,fischerandom\""})
     EXPECT_NE(out.find(f), std::string::npos) << f;
   // Every setting a GUI may change, each in the form of its kind, before "done".
   for (const char* f : {"\nfeature option=\"Hash -spin ", "\nfeature option=\"Threads -spin 1 1 64\"",

@@ -685,3 +685,31 @@ TEST(ThreadsXboard, QuitDuringAnalysisWithTablesOpenedAfterTheThreads) {
   EXPECT_EQ(engine.WaitExit(10), 0) << engine.Output();
   EXPECT_EQ(engine.Output().find("Sanitizer"), std::string::npos) << engine.Output();
 }
+
+// Fischer random under protocol 2: announced, chosen with "variant", castling
+// read and sent as O-O and O-O-O; "new" goes back to the usual game.
+TEST(Xboard, FischerRandomCastlingAsOO) {
+  int status = -1;
+  std::string out = Play("protover 2\n", &status);
+  EXPECT_TRUE(Has(out, "variants=\"normal,fischerandom\"")) << out;
+  // O-O-O (king b1 to c1, rook a1 to d1) is the only mate.
+  out = Play("protover 2\nnew\nvariant fischerandom\nsetboard 2b1b3/2pkp3/2p1p3/8/8/8/8/RK6 w A - 0 1\nsd 4\ngo\n",
+             &status);
+  EXPECT_TRUE(Has(out, "\nmove O-O-O\n")) << out;
+  // Read back: the king on g1 and the rook on f1 after O-O.
+  out = Play("protover 2\nnew\nvariant fischerandom\nsetboard 4k3/8/8/8/8/8/8/1R2K1R1 w GB - 0 1\nforce\nO-O\nprint\n",
+             &status);
+  EXPECT_FALSE(Has(out, "Illegal move")) << out;
+  EXPECT_TRUE(Has(out, "|   | R |   |   |   | R | K |   |")) << out;
+  // X-FEN letters name the outermost rooks; a variant the engine does not
+  // play is refused, and the position stays.
+  out = Play("protover 2\nnew\nvariant fischerandom\nsetboard 4k3/8/8/8/8/8/8/1R2K1R1 w KQ - 0 1\nforce\nO-O-O\nprint\n"
+             "variant crazyhouse\n",
+             &status);
+  EXPECT_FALSE(Has(out, "Illegal move")) << out;
+  EXPECT_TRUE(Has(out, "|   |   | K | R |   |   | R |   |")) << out;
+  EXPECT_TRUE(Has(out, "Error (bad argument): variant crazyhouse")) << out;
+  // After "new" the usual game's rules hold again: K needs the h1 rook.
+  out = Play("protover 2\nvariant fischerandom\nnew\nsetboard 4k3/8/8/8/8/8/8/1R2K1R1 w KQ - 0 1\nforce\nO-O\n", &status);
+  EXPECT_TRUE(Has(out, "Illegal move: O-O")) << out;
+}

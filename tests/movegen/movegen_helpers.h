@@ -69,6 +69,12 @@ inline const std::vector<std::string>& VariedStartPositions() {
       "r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1",
       "6k1/4b1p1/8/2pP4/1K6/8/6P1/R7 w - c6 0 40",
       "r7/6p1/8/1k6/2Pp4/8/4B1P1/6K1 b - c3 0 40",
+      // Fischer random: king and rook swapping squares (d8, c8), a king that
+      // castles without moving (g1), rooks next to the king.
+      "bbrknq1r/ppppppp1/8/7p/5n2/3P4/PPP1PNPP/BBKRNQR1 w c - 0 9",
+      "1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1",
+      "rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 w EAea - 0 1",
+      "qnbnr1kr/ppp1b1pp/4p3/3p1p2/8/2NPP3/PPP1BPPP/QNB1R1KR w HEhe - 1 9",
   };
   return fens;
 }

@@ -145,6 +145,69 @@ TEST(MoveGeneration, CastlingConditions) {
   }
 }
 
+// Fischer random castling is the king taking its own rook; the squares both
+// men cross must be empty and the king's path safe, also where the castling
+// rook itself shields a square of it.
+TEST(MoveGeneration, FischerRandomCastlingConditions) {
+  struct Case {
+    const char* fen;
+    const char* castles;  // the king onto its rook, in generation order
+  } cases[] = {
+      {"1r4kr/8/8/8/8/8/8/1R4KR w HBhb - 0 1", "g1h1 g1b1"},       // the king already on g1: only the rook moves
+      {"4k3/8/8/8/8/8/8/RK4R1 w GA - 0 1", "b1g1 b1a1"},
+      {"4k3/8/8/8/8/8/8/RK3NR1 w GA - 0 1", "b1a1"},               // f1, the rook's target, taken
+      {"4k3/8/8/8/8/8/8/RKN3R1 w GA - 0 1", ""},                   // c1 taken: on both kings' paths
+      {"4k3/8/8/8/8/8/8/RK1N2R1 w GA - 0 1", ""},                  // d1 taken: the long rook's target
+      {"4k3/8/8/8/8/8/3r4/RK4R1 w GA - 0 1", "b1a1"},              // d1 attacked: only O-O crosses it
+      {"3rk3/8/8/8/8/8/8/RK4R1 w GA - 0 1", "b1a1"},               // the same from d8: the long rook may land there
+      {"4k3/8/8/8/8/8/8/rR3K2 w B - 0 1", ""},                     // the b1 rook shields c1 and d1 from a1
+      {"4k3/8/8/8/8/8/8/1R3K2 w B - 0 1", "f1b1"},
+      {"2r1k3/8/8/8/8/8/8/1R3K2 w B - 0 1", ""},                   // c1 attacked
+      {"bbrknq1r/ppppppp1/8/7p/5n2/3P4/PPP1PNPP/BBKRNQR1 b c - 0 9", "d8c8"},  // king and rook swap squares
+  };
+  for (const Case& c : cases) {
+    ::SetUp(c.fen);
+    EXPECT_EQ(pos.chess960, 1) << c.fen;
+    std::vector<Move> non_captures = NonCaptures(pos.wtm);
+    std::vector<Move> castles;
+    for (Move m : non_captures)
+      if (CastlingSide(m)) castles.push_back(m);
+    EXPECT_EQ(ListText(castles), c.castles) << c.fen;
+    // A king step of two files is no castling here.
+    const int king = pos.wtm ? pos.w_king_sq : pos.b_king_sq;
+    for (int to : {king + 2, king - 2}) {
+      if (to >= 0 && to < 64 && Rank(to) == Rank(king)) {
+        EXPECT_EQ(ValidMove(MakeMoveWord(king, to, KING), pos.wtm), 0) << c.fen;
+      }
+    }
+    // The validity test agrees with the generator on each castling.
+    for (Move m : castles) EXPECT_EQ(ValidMove(m, pos.wtm), 1) << c.fen << " " << CoordinateText(m);
+  }
+}
+
+// Castling text in both written forms: the king's step and the king onto
+// its rook, in the usual game and in Fischer random.
+TEST(MoveText, CastlingInBothForms) {
+  ::SetUp("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  const Move short_castle = MakeMoveWord(E1, G1, KING);
+  EXPECT_STREQ(KingTakesRookText(short_castle), "e1h1");
+  EXPECT_STREQ(KingTakesRookText(MakeMoveWord(E1, C1, KING)), "e1a1");
+  EXPECT_STREQ(KingTakesRookText(MakeMoveWord(E1, F1, KING)), "e1f1");
+  EXPECT_EQ(FindCoordinateMove(WHITE, "e1g1"), short_castle);
+  EXPECT_EQ(FindCoordinateMove(WHITE, "e1h1"), short_castle);
+  EXPECT_EQ(FindCastling(WHITE, true), short_castle);
+  ::SetUp("4k3/8/8/8/8/8/8/RK4R1 w GA - 0 1");
+  const Move long_castle = MakeMoveWord(B1, A1, KING);
+  EXPECT_EQ(FindCoordinateMove(WHITE, "b1a1"), long_castle);
+  EXPECT_EQ(FindCoordinateMove(WHITE, "b1g1"), MakeMoveWord(B1, G1, KING));
+  EXPECT_EQ(FindCastling(WHITE, false), long_castle);
+  EXPECT_STREQ(KingTakesRookText(long_castle), "b1a1");
+  // The king's step to c1 is a plain king move here, not the castling.
+  EXPECT_EQ(FindCoordinateMove(WHITE, "b1c1"), MakeMoveWord(B1, C1, KING));
+  EXPECT_EQ(CastlingSide(MakeMoveWord(B1, C1, KING)), 0);
+  EXPECT_EQ(CastlingSide(long_castle), -1);
+}
+
 TEST(CheckEvasions, Examples) {
   struct Case {
     const char* fen;

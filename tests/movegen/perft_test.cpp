@@ -104,6 +104,56 @@ TEST(Perft, InvariantsAlongTheSuiteTrees) {
   EXPECT_GT(checks, 1000);
 }
 
+// The Fischer random suite ("FEN ;D1 n ... ;D6 n", castling as rook files).
+std::vector<std::string> FischerLines() {
+  std::vector<std::string> lines;
+  std::ifstream in(QUELM_TEST_DATA "/fischer_perft.epd");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find(';') != std::string::npos) lines.push_back(line);
+  return lines;
+}
+
+uint64_t Expected(const std::string& line, int depth) {
+  const std::string tag = ";D" + std::to_string(depth) + " ";
+  const size_t at = line.find(tag);
+  return at == std::string::npos ? 0 : std::stoull(line.substr(at + tag.size()));
+}
+
+// Every position to depth 4 (about 200 million leaves), and the invariants
+// of the move machinery two plies deep.
+TEST(Perft, FischerRandomToDepthFour) {
+  const std::vector<std::string> lines = FischerLines();
+  ASSERT_EQ(lines.size(), 480u) << "fischer_perft.epd missing or changed";
+  int checks = 0;
+  for (const std::string& line : lines) {
+    const std::string fen = line.substr(0, line.find(';'));
+    ::SetUp(fen.c_str());
+    for (int depth = 1; depth <= 4; depth++) EXPECT_EQ(Perft(depth, pos.wtm), Expected(line, depth)) << fen << " depth " << depth;
+    CheckInvariants(2, 1, pos.wtm, &checks);
+    ASSERT_FALSE(HasFatalFailure()) << line;
+  }
+}
+
+// Depth 5 (8.7 billion leaves in all), in four parts that run side by side;
+// left to the plain build, where it takes about half a minute a part.
+class FischerDepthFive : public ::testing::TestWithParam<int> {};
+
+TEST_P(FischerDepthFive, Counts) {
+#ifdef QUELM_SLOW_BUILD
+  GTEST_SKIP() << "depth 5 of the Fischer random suite runs in the plain build only";
+#endif
+  const std::vector<std::string> lines = FischerLines();
+  ASSERT_EQ(lines.size(), 480u);
+  for (size_t i = GetParam(); i < lines.size(); i += 4) {
+    const std::string fen = lines[i].substr(0, lines[i].find(';'));
+    ::SetUp(fen.c_str());
+    EXPECT_EQ(Perft(5, pos.wtm), Expected(lines[i], 5)) << fen;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Perft, FischerDepthFive, ::testing::Range(0, 4));
+
 TEST(Perft, RefusesAPositionWhoseKingCanBeTaken) {
   ::SetUp("4k3/8/8/8/8/8/8/4RK2 w - - 0 1");
   EXPECT_EQ(Perft(3, WHITE), 0u);
