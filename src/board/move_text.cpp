@@ -83,6 +83,16 @@ const char* KingTakesRookText(Move move) {
   return CoordinateText(move);
 }
 
+int CastlingTextSide(const char* t) {
+  auto is_o = [](char c) { return c == 'O' || c == 'o' || c == '0'; };
+  if (!is_o(t[0]) || t[1] != '-' || !is_o(t[2])) return 0;
+  const bool long_side = t[3] == '-' && is_o(t[4]);
+  int n = long_side ? 5 : 3;
+  while (t[n] && std::strchr("+#!?", t[n])) n++;
+  if (t[n] && !std::strchr(" \t\r\n", t[n])) return 0;
+  return long_side ? -1 : 1;
+}
+
 int PromotionPiece(char c) {
   switch (c) {
     case 'n': case 'N': return KNIGHT;

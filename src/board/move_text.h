@@ -17,6 +17,11 @@ const char* CoordinateText(Move move);
 // Fischer random mode asks: the usual game's e1g1 reads e1h1.
 const char* KingTakesRookText(Move move);
 
+// 1 for a text that starts with O-O, -1 for O-O-O (o or 0 for the letter
+// too), 0 for any other; check and annotation marks may follow, then the end
+// of the text or a blank.
+int CastlingTextSide(const char* text);
+
 // The piece a promotion letter names (n, b, r or q, in either case); 0 for
 // any other character.
 int PromotionPiece(char c);

@@ -127,18 +127,14 @@ Move TestMove(const char* token, int wtm) {
 
   if (s[0] == 'O' || s[0] == 'o') {
     // Check, mate and annotation marks may follow castling as any other move.
-    int len = (int)std::strlen(s);
-    while (len > 0 && std::strchr("+#!?", s[len - 1])) s[--len] = 0;
-    char lower[24];
-    for (int i = 0; i < 24; i++) lower[i] = (char)(s[i] == 'O' ? 'o' : s[i]);
-    int from = wtm ? E1 : E8;
-    if (pos.chess960 && (!std::strcmp(lower, "o-o-o") || !std::strcmp(lower, "o-o"))) {
-      Move m = FindCastling(wtm, !std::strcmp(lower, "o-o"));
+    const int side = CastlingTextSide(s);
+    if (!side) return NotValid(token);
+    if (pos.chess960) {
+      Move m = FindCastling(wtm, side > 0);
       return m ? m : NotValid(token);
     }
-    if (!std::strcmp(lower, "o-o-o")) return Resolve(wtm, FROM_SQUARE, from, wtm ? C1 : C8, KING, 0);
-    if (!std::strcmp(lower, "o-o")) return Resolve(wtm, FROM_SQUARE, from, wtm ? G1 : G8, KING, 0);
-    return NotValid(token);
+    int from = wtm ? E1 : E8;
+    return Resolve(wtm, FROM_SQUARE, from, side > 0 ? (wtm ? G1 : G8) : (wtm ? C1 : C8), KING, 0);
   }
 
   if (piece == PAWN) {

@@ -158,23 +158,12 @@ void SetEngineSide(int side) {
   engine_side = side;
 }
 
-// 1 for a text that starts O-O (or o-o, 0-0), -1 for O-O-O, 0 otherwise;
-// a check or annotation mark may follow.
-static int CastlingText(const char* t) {
-  auto is_o = [](char c) { return c == 'O' || c == 'o' || c == '0'; };
-  if (!is_o(t[0]) || t[1] != '-' || !is_o(t[2])) return 0;
-  const bool long_side = t[3] == '-' && is_o(t[4]);
-  const char after = t[long_side ? 5 : 3];
-  if (after && !std::strchr(" +#!?\t", after)) return 0;
-  return long_side ? -1 : 1;
-}
-
 void UserMove(const char* line) {
   // Pseudo-legal moves that leave the own king in check, and texts that
   // match no move, are refused: the game stays as it was.
   Move m = 0;
   if (PositionIsValid(game_wtm)) {
-    const int castling = CastlingText(line);
+    const int castling = CastlingTextSide(line);
     m = castling ? FindCastling(game_wtm, castling > 0) : FindCoordinateMove(game_wtm, line);
   }
   if (!m) {
@@ -473,7 +462,7 @@ void PrintCommandHelp() {
 
 void ExecuteCommand(const char* line) {
   bool v2 = protocol_version >= 2;
-  if (CoordinateMoveLength(line) > 0 || CastlingText(line)) {
+  if (CoordinateMoveLength(line) > 0 || CastlingTextSide(line)) {
     UserMove(line);
     return;
   }

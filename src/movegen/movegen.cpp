@@ -170,7 +170,8 @@ inline Bitboard FirstDown(const Bitboard* ray, int s, Bitboard occ) {
 
 // Whether an enemy slider would reach the king square k with the occupancy
 // occ. The rotated occupancies describe only the current board, so this walks
-// the rays instead; it serves the rare en-passant evasion only.
+// the rays instead; it serves the rare en-passant evasion and Fischer random
+// castling only.
 inline bool SliderReaches(int k, Bitboard occ, Bitboard rooks_queens, Bitboard bishops_queens) {
   Bitboard straight = FirstUp(ray_p1, k, occ) | FirstUp(ray_p8, k, occ) |
                       FirstDown(ray_m1, k, occ) | FirstDown(ray_m8, k, occ);
@@ -213,17 +214,19 @@ Move* NonCaptures(Move* list) {
   typedef Side<W> S;
   const Bitboard empty = ~pos.occupied;
 
-  if ((pos.castle & (S::RIGHT_SHORT | S::RIGHT_LONG)) && pos.chess960) {
-    list = FischerCastles<W>(list);
-  } else if (pos.castle & (S::RIGHT_SHORT | S::RIGHT_LONG)) {
-    if ((pos.castle & S::RIGHT_SHORT) && !(pos.occupied & S::EmptyShort()) &&
-        !Attacked(S::KING_START, S::ENEMY) && !Attacked(S::CROSS_SHORT, S::ENEMY) &&
-        !Attacked(S::KING_SHORT, S::ENEMY))
-      *list++ = MakeMoveWord(S::KING_START, S::KING_SHORT, KING);
-    if ((pos.castle & S::RIGHT_LONG) && !(pos.occupied & S::EmptyLong()) &&
-        !Attacked(S::KING_LONG, S::ENEMY) && !Attacked(S::CROSS_LONG, S::ENEMY) &&
-        !Attacked(S::KING_START, S::ENEMY))
-      *list++ = MakeMoveWord(S::KING_START, S::KING_LONG, KING);
+  if (pos.castle & (S::RIGHT_SHORT | S::RIGHT_LONG)) {
+    if (pos.chess960) {
+      list = FischerCastles<W>(list);
+    } else {
+      if ((pos.castle & S::RIGHT_SHORT) && !(pos.occupied & S::EmptyShort()) &&
+          !Attacked(S::KING_START, S::ENEMY) && !Attacked(S::CROSS_SHORT, S::ENEMY) &&
+          !Attacked(S::KING_SHORT, S::ENEMY))
+        *list++ = MakeMoveWord(S::KING_START, S::KING_SHORT, KING);
+      if ((pos.castle & S::RIGHT_LONG) && !(pos.occupied & S::EmptyLong()) &&
+          !Attacked(S::KING_LONG, S::ENEMY) && !Attacked(S::CROSS_LONG, S::ENEMY) &&
+          !Attacked(S::KING_START, S::ENEMY))
+        *list++ = MakeMoveWord(S::KING_START, S::KING_LONG, KING);
+    }
   }
 
   for (Bitboard b = S::Knights(); b; b &= b - 1) {

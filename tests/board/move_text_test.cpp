@@ -45,3 +45,14 @@ TEST(CoordinateMoveLength, CoordinatesAndAnOptionalPromotionLetter) {
   EXPECT_EQ(PromotionPiece('R'), ROOK);
   EXPECT_EQ(PromotionPiece('k'), 0);
 }
+
+TEST(MoveTextCastling, WrittenForms) {
+  const struct {
+    const char* text;
+    int side;
+  } cases[] = {
+      {"O-O", 1}, {"O-O-O", -1}, {"o-o", 1}, {"0-0-0", -1}, {"O-O+", 1}, {"O-O-O#!?", -1}, {"O-O rest", 1},
+      {"O-O\t", 1}, {"O-O-", 0}, {"O-Ox", 0}, {"O-O+x", 0}, {"OO", 0}, {"O-", 0}, {"", 0}, {"e1g1", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CastlingTextSide(c.text), c.side) << c.text;
+}
