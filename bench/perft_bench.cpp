@@ -1,8 +1,14 @@
 // Perft speed of the move machinery on the standard positions, one core.
 // Usage: perft_bench [depth reduction]   (0 = the full depths below)
+//        perft_bench --suite FILE [DEPTH [FIRST [COUNT]]]
+// The second form checks the counts of a suite of "FEN ;D1 n ;D2 n ..."
+// lines (tests/data/fischer_perft.epd: the Fischer random positions, to
+// depth 6 by default) from line FIRST (from 1), COUNT lines.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "board/epd.h"
 #include "board/position.h"
@@ -29,7 +35,50 @@ const BenchPosition positions[] = {
 
 }  // namespace
 
+// Checks a perft suite at one depth; the exit status says whether every
+// count was right.
+int RunSuite(const char* file, int depth, int first, int count) {
+  std::ifstream in(file);
+  if (!in) {
+    std::fprintf(stderr, "perft_bench: cannot open %s\n", file);
+    return 2;
+  }
+  std::string line;
+  int number = 0, checked = 0, wrong = 0;
+  unsigned long long total = 0;
+  double total_seconds = 0;
+  const std::string tag = ";D" + std::to_string(depth) + " ";
+  while (std::getline(in, line) && checked < count) {
+    if (++number < first) continue;
+    const size_t at = line.find(tag);
+    if (at == std::string::npos) continue;
+    const unsigned long long expected = std::strtoull(line.c_str() + at + tag.size(), nullptr, 10);
+    const std::string fen = line.substr(0, line.find(';'));
+    // Rook-file castling letters are read in any mode; KQkq as X-FEN.
+    fischer_random = 1;
+    ReadEpd(fen.c_str());
+    const auto start = std::chrono::steady_clock::now();
+    const unsigned long long nodes = Perft(depth, pos.wtm);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    total += nodes;
+    total_seconds += seconds;
+    checked++;
+    if (nodes != expected) wrong++;
+    std::printf("line %d  depth %d  %12llu nodes  %8.0f ms%s  %s\n", number, depth, nodes, seconds * 1000,
+                nodes != expected ? "  WRONG COUNT" : "", fen.c_str());
+    std::fflush(stdout);
+  }
+  std::printf("%d positions at depth %d, %d wrong; %llu nodes, %.1f Mnodes/s\n", checked, depth, wrong, total,
+              total / total_seconds / 1e6);
+  return wrong ? 1 : 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc > 2 && std::string(argv[1]) == "--suite") {
+    InitTables();
+    return RunSuite(argv[2], argc > 3 ? std::atoi(argv[3]) : 6, argc > 4 ? std::atoi(argv[4]) : 1,
+                    argc > 5 ? std::atoi(argv[5]) : 1000000);
+  }
   const int reduction = argc > 1 ? std::atoi(argv[1]) : 0;
   InitTables();
   unsigned long long total = 0;

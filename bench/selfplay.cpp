@@ -70,6 +70,10 @@ Each opening of the file is played twice, once with each colour.
   --concurrency N       games at once (default 2; each engine one thread)
   --pgn FILE            every game is added to it (default selfplay.pgn)
   --maxmoves N          a game reaching N moves is a draw (default: no cap)
+  --variant 960         Fischer random chess: both engines get UCI_Chess960,
+                        the openings are the 960 start positions (or the
+                        FENs of --openings), castling is sent as the king
+                        taking its rook; --start N begins at position N
   --help                this text
 
 The rig keeps the clocks: a move that arrives later than the mover's clock
@@ -630,8 +634,11 @@ struct Match {
         {"White", white},             {"Black", black},  {"Result", o.result},
         {"TimeControl", settings->clock ? TimeControlText(settings->tc) : "-"},
         {"Termination", o.termination}};
+    if (settings->fischer) tags.insert(tags.begin() + 7, {"Variant", "Chess960"});
+    const std::string from = settings->fischer ? " (start position " + std::to_string(opening.line - 1) + ")"
+                                               : " (opening on line " + std::to_string(opening.line) + ")";
     if (!pgn_failed) {
-      pgn << PgnText(tags, game, o.result, o.comment + " (opening on line " + std::to_string(opening.line) + ")");
+      pgn << PgnText(tags, game, o.result, o.comment + from);
       pgn.flush();
       if (!pgn) {
         pgn_failed = true;
@@ -747,15 +754,22 @@ int main(int argc, char** argv) {
 
   Match match;
   match.settings = &s;
-  std::string file = OpeningsFile(s.openings, argv[0]);
-  std::ifstream in(file);
-  if (!in) {
-    std::fprintf(stderr, "selfplay: cannot open the opening file %s\n", file.c_str());
-    return 1;
-  }
-  if (!ReadOpenings(in, file, &match.openings, &why)) {
-    std::fprintf(stderr, "selfplay: %s\n", why.c_str());
-    return 1;
+  // Fischer random: the referee reads and writes its positions that way.
+  fischer_random = s.fischer;
+  std::string file = s.fischer && s.openings.empty() ? "the 960 Fischer random start positions"
+                                                      : OpeningsFile(s.openings, argv[0]);
+  if (s.fischer && s.openings.empty()) {
+    match.openings = FischerOpenings();
+  } else {
+    std::ifstream in(file);
+    if (!in) {
+      std::fprintf(stderr, "selfplay: cannot open the opening file %s\n", file.c_str());
+      return 1;
+    }
+    if (!ReadOpenings(in, file, &match.openings, &why)) {
+      std::fprintf(stderr, "selfplay: %s\n", why.c_str());
+      return 1;
+    }
   }
   // The default openings are many more than a run plays: each run takes
   // another slice of them unless --start fixes it.

@@ -211,7 +211,8 @@ class Referee {
     pos = board_;
     san_.push_back(PgnMoveText(m, wtm_));
     notes_.push_back(note);
-    coordinates_.push_back(CoordinateText(m));
+    // UCI's Fischer random mode writes every castling as the king taking its rook.
+    coordinates_.push_back(fischer_random ? KingTakesRookText(m) : CoordinateText(m));
     halfmoves_ = Piece(m) == PAWN || Captured(m) ? 0 : halfmoves_ + 1;
     MakeMove(m, 0, wtm_);
     wtm_ = 1 - wtm_;
@@ -298,7 +299,8 @@ class Referee {
 
   // `pos` as FEN with the given move counters.
   static std::string FenOfPos(int halfmoves, int move_number) {
-    std::string fen = WriteEpd();
+    // Rook files in Fischer random leave no doubt which rook a right names.
+    std::string fen = WriteEpd(fischer_random != 0);
     while (!fen.empty() && fen.back() == ' ') fen.pop_back();
     return fen + " " + std::to_string(halfmoves) + " " + std::to_string(move_number);
   }
@@ -405,6 +407,53 @@ inline bool ReadOpenings(std::istream& in, const std::string& file, std::vector<
     return false;
   }
   return true;
+}
+
+// The Fischer random start position of number n (0..959, the usual
+// numbering: 518 is the usual start) as FEN with the rooks' files for the
+// castling rights.
+inline std::string FischerStartFen(int n) {
+  char rank[9] = "........";
+  auto place = [&](int nth_empty, char piece) {
+    for (int f = 0; f < 8; f++)
+      if (rank[f] == '.' && nth_empty-- == 0) {
+        rank[f] = piece;
+        return;
+      }
+  };
+  rank[2 * (n % 4) + 1] = 'B';  // the bishop of the light squares: b, d, f or h
+  n /= 4;
+  rank[2 * (n % 4)] = 'B';  // of the dark squares: a, c, e or g
+  n /= 4;
+  place(n % 6, 'Q');
+  n /= 6;
+  static const int knights[10][2] = {{0, 1}, {0, 2}, {0, 3}, {0, 4}, {1, 2}, {1, 3}, {1, 4}, {2, 3}, {2, 4}, {3, 4}};
+  // The further knight first, so that the nearer one's count is not moved.
+  place(knights[n][1], 'N');
+  place(knights[n][0], 'N');
+  place(0, 'R');
+  place(0, 'K');
+  place(0, 'R');
+  std::string white = rank, black = white, rights;
+  for (char& c : black) c = (char)std::tolower((unsigned char)c);
+  for (int f = 7; f >= 0; f--)
+    if (white[f] == 'R') rights += (char)('A' + f);
+  for (int f = 7; f >= 0; f--)
+    if (white[f] == 'R') rights += (char)('a' + f);
+  return black + "/pppppppp/8/8/8/8/PPPPPPPP/" + white + " w " + rights + " - 0 1";
+}
+
+// The 960 start positions as openings, numbered from 1 in their line field
+// (the position's number plus one).
+inline std::vector<Opening> FischerOpenings() {
+  std::vector<Opening> openings;
+  for (int n = 0; n < 960; n++) {
+    Opening o;
+    o.fen = FischerStartFen(n);
+    o.line = n + 1;
+    openings.push_back(o);
+  }
+  return openings;
 }
 
 // ---- PGN -------------------------------------------------------------------
@@ -536,6 +585,7 @@ struct Settings {
   int concurrency = 2;
   std::string pgn = "selfplay.pgn";
   int max_moves = 0;     // 0: no cap
+  bool fischer = false;  // --variant 960: Fischer random from its start positions
   bool help = false;
 };
 
@@ -636,6 +686,13 @@ inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::
       if (!next(&s->openings)) return false;
     } else if (name == "--pgn") {
       if (!next(&s->pgn)) return false;
+    } else if (name == "--variant") {
+      if (!next(&v)) return false;
+      if (v != "960" && v != "normal") {
+        *why = "--variant is 960 or normal, not '" + v + "'";
+        return false;
+      }
+      s->fischer = v == "960";
     } else if (name == "--sprt") {
       std::string low, high;
       if (inline_value || i + 2 >= argc) {
@@ -665,6 +722,8 @@ inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::
       return false;
     }
   s->clock = tc_given || (s->nodes == 0 && s->depth == 0);
+  if (s->fischer)
+    for (EngineSettings& e : s->engines) e.options.push_back({"UCI_Chess960", "true", false});
   return true;
 }
 

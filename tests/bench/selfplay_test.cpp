@@ -192,6 +192,48 @@ TEST(SelfplayRules, ArgumentsFillTheSettings) {
   EXPECT_TRUE(h.help);
 }
 
+// --variant 960 gives both engines UCI_Chess960; other variants are refused.
+TEST(SelfplayRules, FischerRandomVariant) {
+  Settings s;
+  std::string why;
+  ASSERT_TRUE(Parse({"--engine1", "a", "--engine2", "b", "--variant", "960"}, &s, &why)) << why;
+  EXPECT_TRUE(s.fischer);
+  for (const EngineSettings& e : s.engines) {
+    ASSERT_EQ(e.options.size(), 1u);
+    EXPECT_EQ(e.options[0].name, "UCI_Chess960");
+    EXPECT_EQ(e.options[0].value, "true");
+  }
+  Settings n;
+  EXPECT_FALSE(Parse({"--engine1", "a", "--engine2", "b", "--variant", "atomic"}, &n, &why));
+  EXPECT_EQ(why, "--variant is 960 or normal, not 'atomic'");
+}
+
+// The numbered start positions: the known ones, 960 different ones, each a
+// sound position with both sides' rooks as castling rights.
+TEST(SelfplayOpenings, FischerRandomStartPositions) {
+  InitEngineOnce();
+  EXPECT_EQ(FischerStartFen(0), "bbqnnrkr/pppppppp/8/8/8/8/PPPPPPPP/BBQNNRKR w HFhf - 0 1");
+  EXPECT_EQ(FischerStartFen(518), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w HAha - 0 1");
+  EXPECT_EQ(FischerStartFen(959), "rkrnnqbb/pppppppp/8/8/8/8/PPPPPPPP/RKRNNQBB w CAca - 0 1");
+  std::set<std::string> ranks;
+  fischer_random = 1;
+  for (const Opening& o : FischerOpenings()) {
+    const std::string first = o.fen.substr(o.fen.rfind('/') + 1, 8);
+    ranks.insert(first);
+    // Bishops on squares of both colours, the king between the rooks.
+    EXPECT_NE(first.find('B') % 2, first.rfind('B') % 2) << o.fen;
+    EXPECT_LT(first.find('R'), first.find('K')) << o.fen;
+    EXPECT_GT(first.rfind('R'), first.find('K')) << o.fen;
+    Referee r;
+    std::string why;
+    ASSERT_TRUE(r.Setup(o.fen, &why)) << o.fen << ": " << why;
+    EXPECT_EQ(r.StartFen(), o.fen);
+    EXPECT_EQ(pos.castle & 15, 15) << o.fen;
+  }
+  fischer_random = 0;
+  EXPECT_EQ(ranks.size(), 960u);
+}
+
 TEST(SelfplayRules, BadArgumentsAreNamed) {
   struct Case {
     std::vector<const char*> args;
@@ -533,6 +575,53 @@ TEST(SelfplayRun, TwoShortGamesOfQuelmAgainstItself) {
     EXPECT_NE(e, Ending::NONE);
   }
   EXPECT_EQ(games, 2);
+}
+
+// Fischer random games between two Quelms: the engines are told, the PGN
+// names the variant and its start, and every game replays legally.
+TEST(SelfplayRun, FischerRandomGames) {
+  InitEngineOnce();
+  Scratch scratch("fischer");
+  std::string pgn = scratch.dir + "/games.pgn";
+  int status = -1;
+  std::string out = RunRig(std::string("--engine1 ") + QUELM_EXE + " --engine2 " + QUELM_EXE +
+                               " --variant 960 --depth 3 --games 4 --start 3 --pgn " + pgn,
+                           &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("the 960 Fischer random start positions"), std::string::npos) << out;
+  EXPECT_NE(out.find("Faults (engine 1 / engine 2): time losses 0 / 0, illegal moves 0 / 0, crashes 0 / 0"),
+            std::string::npos)
+      << out;
+  std::ifstream in(pgn);
+  PgnGameReader reader(in);
+  PgnGame game;
+  int games = 0;
+  std::vector<std::string> starts;
+  fischer_random = 1;
+  while (reader.Next(&game)) {
+    games++;
+    ASSERT_TRUE(game.Tag("Variant"));
+    EXPECT_EQ(*game.Tag("Variant"), "Chess960");
+    ASSERT_TRUE(game.Tag("FEN"));
+    starts.push_back(*game.Tag("FEN"));
+    Referee r;
+    std::string why;
+    ASSERT_TRUE(r.Setup(*game.Tag("FEN"), &why)) << why;
+    for (const std::string& m : game.moves) {
+      Move move = r.ParseAny(m);
+      ASSERT_NE(move, 0u) << m;
+      r.Play(move);
+    }
+    EXPECT_NE(r.Check(0), Ending::NONE);
+  }
+  fischer_random = 0;
+  EXPECT_EQ(games, 4);
+  // Start positions 3 and 4 (--start 3), each with both colours, in the
+  // order the games ended.
+  std::sort(starts.begin(), starts.end());
+  std::vector<std::string> expected = {FischerStartFen(3), FischerStartFen(3), FischerStartFen(4), FischerStartFen(4)};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(starts, expected);
 }
 
 // Engine 1 misbehaves in both games, with White and with Black; each fault
