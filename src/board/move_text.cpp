@@ -78,7 +78,9 @@ const char* CoordinateText(Move move) {
 
 const char* KingTakesRookText(Move move) {
   const int from = From(move), to = To(move);
-  if (Piece(move) == KING && (to - from == 2 || from - to == 2))
+  // A Fischer random position writes its castling so already, and there a
+  // king's two-file move is a castling with a rook two files away.
+  if (!pos.chess960 && Piece(move) == KING && (to - from == 2 || from - to == 2))
     return CoordinateText(MakeMoveWord(from, (from & 56) + (to > from ? 7 : 0), KING));
   return CoordinateText(move);
 }

@@ -14,7 +14,8 @@ void PrintMoveList(const Move* moves);
 // Coordinate text ("e2e4", "e7e8q") in a static buffer.
 const char* CoordinateText(Move move);
 // The same with castling written as the king taking its rook, as UCI's
-// Fischer random mode asks: the usual game's e1g1 reads e1h1.
+// Fischer random mode asks: the usual game's e1g1 reads e1h1. Reads
+// pos.chess960, which holds for the whole game the position belongs to.
 const char* KingTakesRookText(Move move);
 
 // 1 for a text that starts with O-O, -1 for O-O-O (o or 0 for the letter

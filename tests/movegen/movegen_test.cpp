@@ -206,6 +206,14 @@ TEST(MoveText, CastlingInBothForms) {
   EXPECT_EQ(FindCoordinateMove(WHITE, "b1c1"), MakeMoveWord(B1, C1, KING));
   EXPECT_EQ(CastlingSide(MakeMoveWord(B1, C1, KING)), 0);
   EXPECT_EQ(CastlingSide(long_castle), -1);
+  // A rook two files from the king: its castling is no two-file king step
+  // of the usual game, in either direction of the text.
+  ::SetUp("4k3/8/8/8/8/8/8/3K1R2 w F - 0 1");
+  const Move rook_two_away = MakeMoveWord(D1, F1, KING);
+  EXPECT_STREQ(KingTakesRookText(rook_two_away), "d1f1");
+  EXPECT_EQ(FindCoordinateMove(WHITE, "d1f1"), rook_two_away);
+  EXPECT_EQ(FindCoordinateMove(WHITE, "d1g1"), rook_two_away);
+  EXPECT_EQ(FindCoordinateMove(WHITE, "d1h1"), 0u);
 }
 
 TEST(CheckEvasions, Examples) {
