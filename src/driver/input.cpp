@@ -273,7 +273,7 @@ void AddToQueue(const char* text) {
     for (const std::string& waiting : input_queue)
       if (waiting == ".") return;
   }
-  if (OpenEndedSearch() && CoordinateMoveLength(text) > 0) time_budget = -1;
+  if (OpenEndedSearch() && (CoordinateMoveLength(text) > 0 || CastlingTextSide(text))) time_budget = -1;
 
   if (v2) {
     // The game is over, or analysis is left: nothing will stop these

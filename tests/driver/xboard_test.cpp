@@ -713,3 +713,27 @@ TEST(Xboard, FischerRandomCastlingAsOO) {
   out = Play("protover 2\nvariant fischerandom\nnew\nsetboard 4k3/8/8/8/8/8/8/1R2K1R1 w KQ - 0 1\nforce\nO-O\n", &status);
   EXPECT_TRUE(Has(out, "Illegal move: O-O")) << out;
 }
+
+// A castling written O-O that arrives while the engine ponders ends the
+// ponder search like any other move, and the engine answers it.
+TEST(Xboard, PonderingStopsOnACastlingInFischerRandom) {
+  EnginePipe engine;
+  engine.Send("protover 2");
+  engine.Send("new");
+  engine.Send("variant fischerandom");
+  engine.Send("setboard rk2r3/pppppppp/8/8/8/8/PPPPPPPP/RK2R3 b EAea - 0 1");
+  engine.Send("hard");
+  engine.Send("time 400");
+  engine.Send("otim 400");
+  engine.Send("go");
+  ASSERT_TRUE(engine.WaitFor("\nmove "));
+  ASSERT_TRUE(engine.WaitFor("Starting pondering :"));
+  ASSERT_TRUE(engine.WaitFor("epd diagram"));
+  engine.Send("time 390");
+  engine.Send("otim 390");
+  engine.Send("O-O");
+  ASSERT_TRUE(engine.WaitFor("\nmove ", 20)) << engine.Output();
+  EXPECT_FALSE(Has(engine.Output(), "Illegal move")) << engine.Output();
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
