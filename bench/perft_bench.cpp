@@ -48,14 +48,14 @@ int RunSuite(const char* file, int depth, int first, int count) {
   unsigned long long total = 0;
   double total_seconds = 0;
   const std::string tag = ";D" + std::to_string(depth) + " ";
+  // Rook-file castling letters are read in any mode; KQkq as X-FEN.
+  fischer_random = 1;
   while (std::getline(in, line) && checked < count) {
     if (++number < first) continue;
     const size_t at = line.find(tag);
     if (at == std::string::npos) continue;
     const unsigned long long expected = std::strtoull(line.c_str() + at + tag.size(), nullptr, 10);
     const std::string fen = line.substr(0, line.find(';'));
-    // Rook-file castling letters are read in any mode; KQkq as X-FEN.
-    fischer_random = 1;
     ReadEpd(fen.c_str());
     const auto start = std::chrono::steady_clock::now();
     const unsigned long long nodes = Perft(depth, pos.wtm);

@@ -635,7 +635,7 @@ struct Match {
         {"TimeControl", settings->clock ? TimeControlText(settings->tc) : "-"},
         {"Termination", o.termination}};
     if (settings->fischer) tags.insert(tags.begin() + 7, {"Variant", "Chess960"});
-    const std::string from = settings->fischer ? " (start position " + std::to_string(opening.line - 1) + ")"
+    const std::string from = settings->fischer && settings->openings.empty() ? " (start position " + std::to_string(opening.line - 1) + ")"
                                                : " (opening on line " + std::to_string(opening.line) + ")";
     if (!pgn_failed) {
       pgn << PgnText(tags, game, o.result, o.comment + from);
