@@ -1,0 +1,101 @@
+#include <cmath>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "bench/net_data.h"
+#include "bench/net_train.h"
+#include "board/epd.h"
+#include "board/position.h"
+#include "eval/network.h"
+#include "test_util.h"
+
+namespace {
+
+netdata::Sample SampleOfCurrentPosition() {
+  netdata::Sample s;
+  for (int sq = 0; sq < 64; sq++)
+    if (int man = pos.sq[sq]) s.men[s.n_men++] = {sq, man > 0 ? 0 : 1, man > 0 ? man : -man};
+  s.wtm = pos.wtm;
+  return s;
+}
+
+const char* const fens[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - -",
+    "6k1/5ppp/8/8/8/8/1B3PPP/6K1 b - -",
+};
+
+// The trainer's network and the engine's quantised copy of it read the same
+// inputs from the same side: their scores agree within the rounding.
+TEST(NetTrain, QuantisedNetworkScoresAsTheTrainedOne) {
+  InitEngineOnce();
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u1(-0.08f, 0.08f), u2(-0.6f, 0.6f);
+  nettrain::Model m;
+  for (float& v : m.w1) v = u1(rng);
+  for (float& v : m.b1) v = u1(rng) + 0.3f;
+  for (float& v : m.w2) v = u2(rng);
+  m.b2 = 0.1f;
+  const int scale = 1400;
+  std::vector<uint8_t> bytes = EncodeNetwork(nettrain::Quantise(m, scale));
+  std::string path = testing::TempDir() + "quelm_trained.net", why;
+  std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+  ASSERT_TRUE(LoadNetworkFile(path, &why)) << why;
+  int differing = 0;
+  for (const char* fen : fens) {
+    ReadEpd(fen);
+    nettrain::Hidden h;
+    double want = nettrain::Forward(m, nettrain::InputsOf(SampleOfCurrentPosition()), &h) * scale;
+    int got = EvaluateNetwork(pos.wtm, 1);
+    // Output weights are rounded to 1/64: with 512 of them, some tens of thousandths.
+    EXPECT_NEAR(got, want, 50 + 0.05 * std::fabs(want)) << fen;
+    differing += std::fabs(want) > 300;
+  }
+  EXPECT_GT(differing, 0) << "the random network scores everything near zero";
+  UseBuiltInNetwork();
+}
+
+TEST(NetData, RecordsReadBackAndBadOnesAreRefused) {
+  InitEngineOnce();
+  ReadEpd(fens[1]);
+  netdata::Sample s = SampleOfCurrentPosition(), back;
+  s.score = -1234;
+  s.result = 2;
+  s.ply = 77;
+  uint8_t record[netdata::RECORD_BYTES];
+  netdata::Pack(s, record);
+  ASSERT_TRUE(netdata::Unpack(record, &back));
+  ASSERT_EQ(back.n_men, s.n_men);
+  for (int i = 0; i < s.n_men; i++) {
+    EXPECT_EQ(back.men[i].square, s.men[i].square);
+    EXPECT_EQ(back.men[i].colour, s.men[i].colour);
+    EXPECT_EQ(back.men[i].kind, s.men[i].kind);
+  }
+  EXPECT_EQ(back.score, -1234);
+  EXPECT_EQ(back.result, 2);
+  EXPECT_EQ(back.wtm, 0);
+  EXPECT_EQ(back.ply, 77);
+
+  struct Bad {
+    const char* name;
+    int byte;
+    uint8_t value;
+  } bad[] = {
+      {"a man of kind 0", 8, 0x00},  // the first man (a1's rook) made nothing
+      {"a man of kind 7", 8, 0x07},
+      {"no white king", 8, 0x06},    // a second white king in place of the rook
+      {"result 3", 26, 3},
+      {"side 2", 27, 2},
+  };
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.name);
+    uint8_t r[netdata::RECORD_BYTES];
+    std::copy(record, record + netdata::RECORD_BYTES, r);
+    r[b.byte] = (uint8_t)((r[b.byte] & (b.byte == 8 ? 0xf0 : 0)) | b.value);
+    EXPECT_FALSE(netdata::Unpack(r, &back));
+  }
+}
+
+}  // namespace
