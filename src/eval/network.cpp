@@ -93,6 +93,8 @@ struct alignas(64) Accumulator {
   int16_t sum[2][NET_HIDDEN];  // [view: BLACK, WHITE]
   Bitboard men[12];            // what the sums were taken of: White's pawns .. king, then Black's
   uint32_t generation;         // of the network; 0 = never filled
+  int scored;                  // bit wtm set: score[wtm] holds the output for that side to move
+  int score[2];
 };
 
 PER_THREAD Accumulator kept[SLOTS];
@@ -109,21 +111,53 @@ inline const int16_t* Row(int view, int index, int square) {
   return net.input + (size_t)NetInput(view, colour, kind, square) * NET_HIDDEN;
 }
 
-inline void AddRow(int16_t* sum, const int16_t* row) {
-  for (int j = 0; j < NET_HIDDEN; j++) sum[j] = (int16_t)(sum[j] + row[j]);
+// out = in + the rows of add - the rows of sub, a tile of units at a time so
+// that the tile stays in registers across the rows.
+__attribute__((always_inline)) inline void ApplyRowsBody(int16_t* out, const int16_t* in, const int16_t* const* add,
+                                                          int n_add, const int16_t* const* sub, int n_sub) {
+  if (out != in) std::memcpy(out, in, NET_HIDDEN * sizeof(int16_t));
+  for (int k = 0; k < n_add; k++) {
+    const int16_t* r = add[k];
+    for (int j = 0; j < NET_HIDDEN; j++) out[j] = (int16_t)(out[j] + r[j]);
+  }
+  for (int k = 0; k < n_sub; k++) {
+    const int16_t* r = sub[k];
+    for (int j = 0; j < NET_HIDDEN; j++) out[j] = (int16_t)(out[j] - r[j]);
+  }
 }
-inline void SubRow(int16_t* sum, const int16_t* row) {
-  for (int j = 0; j < NET_HIDDEN; j++) sum[j] = (int16_t)(sum[j] - row[j]);
+
+using ApplyFunction = void (*)(int16_t*, const int16_t*, const int16_t* const*, int, const int16_t* const*, int);
+void ApplyRowsPlain(int16_t* out, const int16_t* in, const int16_t* const* add, int n_add, const int16_t* const* sub,
+                    int n_sub) {
+  ApplyRowsBody(out, in, add, n_add, sub, n_sub);
 }
+#ifdef QUELM_X86
+__attribute__((target("avx2"))) void ApplyRowsAvx2(int16_t* out, const int16_t* in, const int16_t* const* add,
+                                                   int n_add, const int16_t* const* sub, int n_sub) {
+  ApplyRowsBody(out, in, add, n_add, sub, n_sub);
+}
+#endif
+
+ApplyFunction PickApply() {
+#ifdef QUELM_X86
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return ApplyRowsAvx2;
+#endif
+  return ApplyRowsPlain;
+}
+const ApplyFunction ApplyRows = PickApply();
 
 void Refresh(Accumulator& a, const Bitboard men[12]) {
   for (int view = 0; view < 2; view++) {
-    std::memcpy(a.sum[view], net.bias, sizeof net.bias);
+    const int16_t* rows[32];
+    int n = 0;
     for (int i = 0; i < 12; i++)
-      for (Bitboard b = men[i]; b; b &= b - 1) AddRow(a.sum[view], Row(view, i, LSB(b)));
+      for (Bitboard b = men[i]; b && n < 32; b &= b - 1) rows[n++] = Row(view, i, LSB(b));
+    ApplyRows(a.sum[view], net.bias, rows, n, nullptr, 0);
   }
   std::memcpy(a.men, men, sizeof a.men);
   a.generation = net_generation;
+  a.scored = 0;
 }
 
 // a's sums from base's (a and base may be the same) by the men that differ;
@@ -133,14 +167,18 @@ bool Update(Accumulator& a, const Accumulator& base, const Bitboard men[12]) {
   for (int i = 0; i < 12; i++) changes += PopCount(men[i] ^ base.men[i]);
   if (changes > MAX_CHANGES) return false;
   for (int view = 0; view < 2; view++) {
-    if (&a != &base) std::memcpy(a.sum[view], base.sum[view], sizeof a.sum[view]);
+    const int16_t* add[MAX_CHANGES];
+    const int16_t* sub[MAX_CHANGES];
+    int n_add = 0, n_sub = 0;
     for (int i = 0; i < 12; i++) {
-      for (Bitboard b = men[i] & ~base.men[i]; b; b &= b - 1) AddRow(a.sum[view], Row(view, i, LSB(b)));
-      for (Bitboard b = base.men[i] & ~men[i]; b; b &= b - 1) SubRow(a.sum[view], Row(view, i, LSB(b)));
+      for (Bitboard b = men[i] & ~base.men[i]; b; b &= b - 1) add[n_add++] = Row(view, i, LSB(b));
+      for (Bitboard b = base.men[i] & ~men[i]; b; b &= b - 1) sub[n_sub++] = Row(view, i, LSB(b));
     }
+    ApplyRows(a.sum[view], base.sum[view], add, n_add, sub, n_sub);
   }
   std::memcpy(a.men, men, sizeof a.men);
   a.generation = net_generation;
+  a.scored = 0;
   return true;
 }
 
@@ -321,10 +359,13 @@ int EvaluateNetwork(int wtm, int ply) {
                                                                           : nullptr;
   if (a.generation == generation && std::memcmp(a.men, men, sizeof men) == 0) {
     // Already summed: the same position evaluated again at this ply.
+    if (a.scored & (1 << wtm)) return a.score[wtm];
   } else if (!base || !Update(a, *base, men)) {
     Refresh(a, men);
   }
   int64_t total = (int64_t)Dot(a.sum[wtm], net.output) + Dot(a.sum[1 - wtm], net.output + NET_HIDDEN);
   total = total / NET_QA + net.output_bias;
-  return (int)(total * net.scale / (NET_QA * NET_QB));
+  a.score[wtm] = (int)(total * net.scale / (NET_QA * NET_QB));
+  a.scored |= 1 << wtm;
+  return a.score[wtm];
 }
