@@ -20,17 +20,18 @@ constexpr float MAX_WEIGHT = 1.98f;
 struct Model {
   std::vector<float> w1 = std::vector<float>((size_t)NET_INPUTS * H);  // [input][hidden]
   std::vector<float> b1 = std::vector<float>(H);
-  std::vector<float> w2 = std::vector<float>(2 * H);  // side to move's half first
-  float b2 = 0;
+  // [output set][2 * H], side to move's half first
+  std::vector<float> w2 = std::vector<float>(NET_BUCKETS * 2 * H);
+  std::vector<float> b2 = std::vector<float>(NET_BUCKETS);
 
-  size_t Size() const { return w1.size() + b1.size() + w2.size() + 1; }
+  size_t Size() const { return w1.size() + b1.size() + w2.size() + b2.size(); }
   // Every parameter in one order, for the optimiser and the checkpoints.
   template <class F>
   void ForEach(F&& f) {
     for (float& v : w1) f(v);
     for (float& v : b1) f(v);
     for (float& v : w2) f(v);
-    f(b2);
+    for (float& v : b2) f(v);
   }
 };
 
@@ -39,12 +40,14 @@ struct Inputs {
   int n = 0;
   int index[2][32];
   int wtm = 1;
+  int bucket = 0;
 };
 
 inline Inputs InputsOf(const netdata::Sample& s) {
   Inputs in;
   in.n = s.n_men;
   in.wtm = s.wtm;
+  in.bucket = NetBucket(s.n_men);
   for (int i = 0; i < s.n_men; i++) {
     const netdata::Man& m = s.men[i];
     int colour = m.colour == 0 ? WHITE : BLACK;
@@ -60,7 +63,7 @@ struct Hidden {
 };
 
 inline float Forward(const Model& m, const Inputs& in, Hidden* h) {
-  float out = m.b2;
+  float out = m.b2[in.bucket];
   for (int side = 0; side < 2; side++) {
     // side 0 is the side to move: White's view (row 0) when White moves.
     const int view = (side == 0) == (in.wtm == 1) ? 0 : 1;
@@ -70,7 +73,7 @@ inline float Forward(const Model& m, const Inputs& in, Hidden* h) {
       const float* row = m.w1.data() + (size_t)in.index[view][i] * H;
       for (int j = 0; j < H; j++) s[j] += row[j];
     }
-    const float* w = m.w2.data() + side * H;
+    const float* w = m.w2.data() + (size_t)in.bucket * 2 * H + side * H;
     for (int j = 0; j < H; j++) {
       float c = std::min(std::max(s[j], 0.0f), 1.0f);
       out += c * c * w[j];
@@ -93,9 +96,10 @@ inline NetworkWeights Quantise(const Model& m, int scale) {
   for (size_t i = 0; i < m.w1.size(); i++) q.input[i] = round_to(m.w1[i], NET_QA, 32767 / 33);
   q.bias.resize(H);
   for (int j = 0; j < H; j++) q.bias[j] = round_to(m.b1[j], NET_QA, 32767 / 33);
-  q.output.resize(2 * H);
-  for (int j = 0; j < 2 * H; j++) q.output[j] = round_to(m.w2[j], NET_QB, NET_MAX_OUTPUT_WEIGHT);
-  q.output_bias = (int32_t)std::lround(m.b2 * NET_QA * NET_QB);
+  q.output.resize(m.w2.size());
+  for (size_t j = 0; j < m.w2.size(); j++) q.output[j] = round_to(m.w2[j], NET_QB, NET_MAX_OUTPUT_WEIGHT);
+  q.output_bias.resize(NET_BUCKETS);
+  for (int b = 0; b < NET_BUCKETS; b++) q.output_bias[b] = (int32_t)std::lround(m.b2[b] * NET_QA * NET_QB);
   return q;
 }
 

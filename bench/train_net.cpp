@@ -149,12 +149,14 @@ int FitScale(const std::vector<netdata::Sample>& some) {
 
 struct Gradients {
   std::vector<float> w1, b1, w2;
-  double b2 = 0, loss = 0;
+  std::vector<double> b2;
+  double loss = 0;
   void Reset() {
     std::fill(w1.begin(), w1.end(), 0.0f);
     std::fill(b1.begin(), b1.end(), 0.0f);
     std::fill(w2.begin(), w2.end(), 0.0f);
-    b2 = loss = 0;
+    std::fill(b2.begin(), b2.end(), 0.0);
+    loss = 0;
   }
 };
 
@@ -172,11 +174,11 @@ void Accumulate(const Model& m, const netdata::Sample& s, int scale, double lamb
   float p = Sigmoid(out), t = TargetOf(s, scale, lambda);
   g.loss += (double)(p - t) * (p - t);
   float d = 2 * (p - t) * p * (1 - p);
-  g.b2 += d;
+  g.b2[in.bucket] += d;
   for (int side = 0; side < 2; side++) {
     const int view = (side == 0) == (in.wtm == 1) ? 0 : 1;
-    const float* w = m.w2.data() + side * H;
-    float* gw2 = g.w2.data() + side * H;
+    const float* w = m.w2.data() + (size_t)in.bucket * 2 * H + side * H;
+    float* gw2 = g.w2.data() + (size_t)in.bucket * 2 * H + side * H;
     float dsum[H];
     for (int j = 0; j < H; j++) {
       float x = h.sum[side][j];
@@ -319,7 +321,8 @@ int main(int argc, char** argv) {
   for (Gradients& g : grads) {
     g.w1.resize(m.w1.size());
     g.b1.resize(H);
-    g.w2.resize(2 * H);
+    g.w2.resize(m.w2.size());
+    g.b2.resize(NET_BUCKETS);
   }
   std::vector<float> adam_m(m.Size(), 0), adam_v(m.Size(), 0);
   const double beta1 = 0.9, beta2 = 0.999, eps = 1e-8;
@@ -351,8 +354,8 @@ int main(int argc, char** argv) {
       for (auto& th : pool) th.join();
       for (int o = 1; o < threads; o++) {
         for (int j = 0; j < H; j++) grads[0].b1[j] += grads[o].b1[j];
-        for (int j = 0; j < 2 * H; j++) grads[0].w2[j] += grads[o].w2[j];
-        grads[0].b2 += grads[o].b2;
+        for (size_t j = 0; j < m.w2.size(); j++) grads[0].w2[j] += grads[o].w2[j];
+        for (int b = 0; b < NET_BUCKETS; b++) grads[0].b2[b] += grads[o].b2[b];
         grads[0].loss += grads[o].loss;
       }
       train_loss += grads[0].loss;
@@ -370,8 +373,8 @@ int main(int argc, char** argv) {
       };
       for (size_t i = 0; i < m.w1.size(); i++) adam(m.w1[i], grads[0].w1[i], MAX_WEIGHT);
       for (int j = 0; j < H; j++) adam(m.b1[j], grads[0].b1[j], MAX_WEIGHT);
-      for (int j = 0; j < 2 * H; j++) adam(m.w2[j], grads[0].w2[j], MAX_WEIGHT);
-      adam(m.b2, (float)grads[0].b2, 1e6f);
+      for (size_t j = 0; j < m.w2.size(); j++) adam(m.w2[j], grads[0].w2[j], MAX_WEIGHT);
+      for (int b = 0; b < NET_BUCKETS; b++) adam(m.b2[b], (float)grads[0].b2[b], 1e6f);
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     double held_loss = Loss(m, valid, scale, args.lambda, threads);

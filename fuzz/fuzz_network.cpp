@@ -30,9 +30,9 @@ std::vector<uint8_t> WellFormed(const uint8_t* data, size_t size) {
   for (int16_t& v : w.input) v = (int16_t)(next() % 1100);
   w.bias.resize(NET_HIDDEN);
   for (int16_t& v : w.bias) v = (int16_t)(next() % 1100);
-  w.output.resize(2 * NET_HIDDEN);
+  w.output.resize(NET_BUCKETS * 2 * NET_HIDDEN);
   for (int16_t& v : w.output) v = (int16_t)(next() % 140);
-  w.output_bias = next() * 1000;
+  for (int b = 0; b < NET_BUCKETS; b++) w.output_bias.push_back(next() * 1000);
   return EncodeNetwork(w);
 }
 

@@ -37,8 +37,9 @@ extern "C" const uint64_t quelm_default_net_size;
 namespace {
 
 constexpr char MAGIC[4] = {'Q', 'L', 'M', 'N'};
-constexpr size_t HEADER_BYTES = 20;
-constexpr size_t BODY_BYTES = 2 * (size_t)NET_INPUTS * NET_HIDDEN + 2 * NET_HIDDEN + 4 * NET_HIDDEN + 4;
+constexpr size_t HEADER_BYTES = 24;
+constexpr size_t BODY_BYTES =
+    2 * (size_t)NET_INPUTS * NET_HIDDEN + 2 * NET_HIDDEN + NET_BUCKETS * (4 * NET_HIDDEN + 4);
 constexpr size_t FILE_BYTES = HEADER_BYTES + BODY_BYTES + 8;
 // A hidden sum is its bias and at most 32 men's weights: within this bound
 // for each, no sum leaves int16.
@@ -62,8 +63,8 @@ uint64_t Get(const uint8_t* p, int bytes) {
 struct alignas(64) Net {
   int16_t input[NET_INPUTS * NET_HIDDEN];
   int16_t bias[NET_HIDDEN];
-  int16_t output[2 * NET_HIDDEN];
-  int32_t output_bias;
+  int16_t output[NET_BUCKETS][2 * NET_HIDDEN];
+  int32_t output_bias[NET_BUCKETS];
   int32_t scale;
 };
 
@@ -77,7 +78,7 @@ void Install(const NetworkWeights& w, const std::string& source) {
   std::memcpy(net.input, w.input.data(), sizeof net.input);
   std::memcpy(net.bias, w.bias.data(), sizeof net.bias);
   std::memcpy(net.output, w.output.data(), sizeof net.output);
-  net.output_bias = w.output_bias;
+  std::memcpy(net.output_bias, w.output_bias.data(), sizeof net.output_bias);
   net.scale = w.scale;
   net_generation++;
   net_source = source;
@@ -246,11 +247,12 @@ std::vector<uint8_t> EncodeNetwork(const NetworkWeights& w) {
   Put(out, NET_VERSION, 4);
   Put(out, NET_INPUTS, 4);
   Put(out, NET_HIDDEN, 4);
+  Put(out, NET_BUCKETS, 4);
   Put(out, (uint32_t)w.scale, 4);
   for (int16_t v : w.input) Put(out, (uint16_t)v, 2);
   for (int16_t v : w.bias) Put(out, (uint16_t)v, 2);
   for (int16_t v : w.output) Put(out, (uint16_t)v, 2);
-  Put(out, (uint32_t)w.output_bias, 4);
+  for (int32_t v : w.output_bias) Put(out, (uint32_t)v, 4);
   Put(out, Fnv1a(out.data(), out.size()), 8);
   return out;
 }
@@ -261,15 +263,16 @@ bool DecodeNetwork(const uint8_t* data, size_t size, NetworkWeights* w, std::str
     return false;
   }
   uint32_t version = (uint32_t)Get(data + 4, 4), inputs = (uint32_t)Get(data + 8, 4),
-           hidden = (uint32_t)Get(data + 12, 4);
+           hidden = (uint32_t)Get(data + 12, 4), buckets = (uint32_t)Get(data + 16, 4);
   if (version != NET_VERSION) {
     *why = "network format version " + std::to_string(version) + ", this program reads version " +
            std::to_string(NET_VERSION);
     return false;
   }
-  if (inputs != NET_INPUTS || hidden != NET_HIDDEN) {
-    *why = "a network of " + std::to_string(inputs) + " inputs and " + std::to_string(hidden) +
-           " hidden units; this program uses " + std::to_string(NET_INPUTS) + " and " + std::to_string(NET_HIDDEN);
+  if (inputs != NET_INPUTS || hidden != NET_HIDDEN || buckets != NET_BUCKETS) {
+    *why = "a network of " + std::to_string(inputs) + " inputs, " + std::to_string(hidden) + " hidden units and " +
+           std::to_string(buckets) + " output sets; this program uses " + std::to_string(NET_INPUTS) + ", " +
+           std::to_string(NET_HIDDEN) + " and " + std::to_string(NET_BUCKETS);
     return false;
   }
   if (size != FILE_BYTES) {
@@ -282,7 +285,7 @@ bool DecodeNetwork(const uint8_t* data, size_t size, NetworkWeights* w, std::str
     return false;
   }
   NetworkWeights n;
-  n.scale = (int32_t)Get(data + 16, 4);
+  n.scale = (int32_t)Get(data + 20, 4);
   const uint8_t* p = data + HEADER_BYTES;
   auto read16 = [&](std::vector<int16_t>& v, size_t count) {
     v.resize(count);
@@ -290,8 +293,9 @@ bool DecodeNetwork(const uint8_t* data, size_t size, NetworkWeights* w, std::str
   };
   read16(n.input, (size_t)NET_INPUTS * NET_HIDDEN);
   read16(n.bias, NET_HIDDEN);
-  read16(n.output, 2 * NET_HIDDEN);
-  n.output_bias = (int32_t)Get(p, 4);
+  read16(n.output, (size_t)NET_BUCKETS * 2 * NET_HIDDEN);
+  n.output_bias.resize(NET_BUCKETS);
+  for (int b = 0; b < NET_BUCKETS; b++, p += 4) n.output_bias[b] = (int32_t)Get(p, 4);
   if (n.scale <= 0 || n.scale > 1000000) {
     *why = "output scale " + std::to_string(n.scale) + " out of range";
     return false;
@@ -363,8 +367,10 @@ int EvaluateNetwork(int wtm, int ply) {
   } else if (!base || !Update(a, *base, men)) {
     Refresh(a, men);
   }
-  int64_t total = (int64_t)Dot(a.sum[wtm], net.output) + Dot(a.sum[1 - wtm], net.output + NET_HIDDEN);
-  total = total / NET_QA + net.output_bias;
+  int bucket = NetBucket(PopCount(pos.occupied));
+  const int16_t* w = net.output[bucket];
+  int64_t total = (int64_t)Dot(a.sum[wtm], w) + Dot(a.sum[1 - wtm], w + NET_HIDDEN);
+  total = total / NET_QA + net.output_bias[bucket];
   a.score[wtm] = (int)(total * net.scale / (NET_QA * NET_QB));
   a.scored |= 1 << wtm;
   return a.score[wtm];

@@ -33,11 +33,13 @@ TEST(NetTrain, QuantisedNetworkScoresAsTheTrainedOne) {
   InitEngineOnce();
   std::mt19937 rng(5);
   std::uniform_real_distribution<float> u1(-0.08f, 0.08f), u2(-0.6f, 0.6f);
+  // Weights on the quantisation's grid, so that only the activation rounds.
+  auto on_grid = [](float v, float step) { return std::round(v * step) / step; };
   nettrain::Model m;
-  for (float& v : m.w1) v = u1(rng);
-  for (float& v : m.b1) v = u1(rng) + 0.3f;
-  for (float& v : m.w2) v = u2(rng);
-  m.b2 = 0.1f;
+  for (float& v : m.w1) v = on_grid(u1(rng), NET_QA);
+  for (float& v : m.b1) v = on_grid(u1(rng) + 0.3f, NET_QA);
+  for (float& v : m.w2) v = on_grid(u2(rng), NET_QB);
+  for (int b = 0; b < NET_BUCKETS; b++) m.b2[b] = on_grid(0.05f * b - 0.1f, NET_QA * NET_QB);
   const int scale = 1400;
   std::vector<uint8_t> bytes = EncodeNetwork(nettrain::Quantise(m, scale));
   std::string path = testing::TempDir() + "quelm_trained.net", why;
@@ -49,8 +51,7 @@ TEST(NetTrain, QuantisedNetworkScoresAsTheTrainedOne) {
     nettrain::Hidden h;
     double want = nettrain::Forward(m, nettrain::InputsOf(SampleOfCurrentPosition()), &h) * scale;
     int got = EvaluateNetwork(pos.wtm, 1);
-    // Output weights are rounded to 1/64: with 512 of them, some tens of thousandths.
-    EXPECT_NEAR(got, want, 50 + 0.05 * std::fabs(want)) << fen;
+    EXPECT_NEAR(got, want, 3 + 0.01 * std::fabs(want)) << fen;
     differing += std::fabs(want) > 300;
   }
   EXPECT_GT(differing, 0) << "the random network scores everything near zero";

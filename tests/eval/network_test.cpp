@@ -25,9 +25,9 @@ NetworkWeights RandomNetwork(unsigned seed) {
   for (int16_t& v : w.input) v = (int16_t)input(rng);
   w.bias.resize(NET_HIDDEN);
   for (int16_t& v : w.bias) v = (int16_t)bias(rng);
-  w.output.resize(2 * NET_HIDDEN);
+  w.output.resize(NET_BUCKETS * 2 * NET_HIDDEN);
   for (int16_t& v : w.output) v = (int16_t)output(rng);
-  w.output_bias = 12345;
+  for (int b = 0; b < NET_BUCKETS; b++) w.output_bias.push_back(12345 * (b - 3));
   return w;
 }
 
@@ -134,8 +134,9 @@ TEST_F(Network, BadFilesAreRefusedAndTheNetworkKept) {
   } cases[] = {
       {"empty", {}, "not a Quelm network file"},
       {"other magic", with(0, 'X'), "not a Quelm network file"},
-      {"version", with(4, 2), "version 2"},
+      {"version", with(4, 7), "version 7"},
       {"hidden units", with(13, 2), "hidden units"},
+      {"output sets", with(16, 9), "output sets"},
       {"cut short", std::vector<uint8_t>(good.begin(), good.end() - 1), "cut short"},
       {"one byte more", longer, "bytes where a network takes"},
       {"flipped byte", with(good.size() / 2, (uint8_t)(good[good.size() / 2] ^ 4)), "damaged"},
