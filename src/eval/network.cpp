@@ -112,8 +112,7 @@ inline const int16_t* Row(int view, int index, int square) {
   return net.input + (size_t)NetInput(view, colour, kind, square) * NET_HIDDEN;
 }
 
-// out = in + the rows of add - the rows of sub, a tile of units at a time so
-// that the tile stays in registers across the rows.
+// out = in + the rows of add - the rows of sub (out may be in).
 __attribute__((always_inline)) inline void ApplyRowsBody(int16_t* out, const int16_t* in, const int16_t* const* add,
                                                           int n_add, const int16_t* const* sub, int n_sub) {
   if (out != in) std::memcpy(out, in, NET_HIDDEN * sizeof(int16_t));
