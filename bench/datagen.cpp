@@ -18,6 +18,8 @@
 
 #include "board/tables.h"
 #include "core/mix_random.h"
+#include "core/settings.h"
+#include "eval/network.h"
 #include "core/score.h"
 #include "core/stats.h"
 #include "movegen/attacks.h"
@@ -53,6 +55,9 @@ SIGTERM writes the chunk in progress and stops.
   --chunk N         positions a chunk file (default 100000)
   --seed N          first job's seed (default: from the clock); job j uses N + j
   --hash MB         table size each job (default 16)
+  --evalfile FILE   the evaluation network the games are played with
+                    (default: the one built in); "tuned" for the tuned
+                    hand-written evaluation
 )";
 
 struct Arguments {
@@ -66,6 +71,7 @@ struct Arguments {
   unsigned long long seed = 0;
   bool seed_given = false;
   int hash_mb = 16;
+  std::string evalfile;
 };
 
 bool ParseCount(const char* text, long long lo, long long hi, long long* out) {
@@ -114,6 +120,8 @@ bool ParseArguments(int argc, char** argv, Arguments* a, std::string* why) {
       if (!count(0, LLONG_MAX)) return false;
       a->seed = (unsigned long long)v;
       a->seed_given = true;
+    } else if (name == "--evalfile") {
+      a->evalfile = value;
     } else if (name == "--hash") {
       if (!count(1, 4096)) return false;
       a->hash_mb = (int)v;
@@ -343,6 +351,12 @@ int main(int argc, char** argv) {
     return 1;
   }
   InitTables();
+  if (args.evalfile == "tuned") {
+    use_network = 0;
+  } else if (!args.evalfile.empty() && !LoadNetworkFile(args.evalfile, &why)) {
+    std::fprintf(stderr, "datagen: %s\n", why.c_str());
+    return 1;
+  }
   std::ifstream in(args.openings);
   if (!in) {
     std::fprintf(stderr, "datagen: cannot read %s\n", args.openings.c_str());
@@ -354,8 +368,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!args.seed_given) args.seed = (unsigned long long)std::chrono::system_clock::now().time_since_epoch().count() % 1000000007ULL;
-  std::fprintf(stderr, "datagen: %zu openings, %lld nodes a move, %d jobs, seed %llu\n", openings.size(), args.nodes,
-               args.jobs, args.seed);
+  std::fprintf(stderr, "datagen: %zu openings, %lld nodes a move, %d jobs, seed %llu, evaluation %s\n",
+               openings.size(), args.nodes, args.jobs, args.seed,
+               use_network ? ("network " + NetworkSource()).c_str() : "tuned");
   signal(SIGINT, AskStop);
   signal(SIGTERM, AskStop);
   if (args.jobs == 1) return RunJob(args, openings, args.seed, 0);
