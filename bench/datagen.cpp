@@ -1,7 +1,7 @@
 // Training data for the evaluation network: the engine plays itself at a
 // small fixed node count a move, from the rig's openings and a few random
 // plies, and keeps the quiet positions with the search's score and the
-// game's result (records described in net_data.h).
+// game's result (records described in eval/net_record.h).
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,7 +23,7 @@
 #include "core/score.h"
 #include "core/stats.h"
 #include "movegen/attacks.h"
-#include "net_data.h"
+#include "eval/net_record.h"
 #include "search/hash.h"
 #include "search/iterate.h"
 #include "search/limits.h"
@@ -40,7 +40,7 @@ const char* const USAGE = R"(Usage: datagen --out PREFIX [options]
 
 Plays the engine against itself and writes quiet positions (not in check,
 best move neither a capture nor a promotion) with the search's score and the
-game's result, 32 bytes a position (format in bench/net_data.h), into chunk
+game's result, 32 bytes a position (format in src/eval/net_record.h), into chunk
 files PREFIX-SEED-JOB-NNNN.bin. A chunk is written whole, under a temporary
 name first, so an interrupted run keeps every chunk it finished; Ctrl-C or
 SIGTERM writes the chunk in progress and stops.

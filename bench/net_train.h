@@ -9,7 +9,7 @@
 
 #include "board/position.h"
 #include "eval/network.h"
-#include "net_data.h"
+#include "eval/net_record.h"
 
 namespace nettrain {
 

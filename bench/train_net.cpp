@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "net_data.h"
+#include "eval/net_record.h"
 #include "net_train.h"
 
 using namespace nettrain;

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "../bench/net_data.h"
+#include "eval/net_record.h"
 #include "fuzz_util.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "board/position.h"
+#include "core/little_endian.h"
 #include "core/per_thread.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -52,13 +53,11 @@ uint64_t Fnv1a(const uint8_t* p, size_t n) {
 }
 
 void Put(std::vector<uint8_t>& out, uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; i++) out.push_back((uint8_t)(v >> (8 * i)));
+  uint8_t b[8];
+  StoreLittleEndian(b, v, bytes);
+  out.insert(out.end(), b, b + bytes);
 }
-uint64_t Get(const uint8_t* p, int bytes) {
-  uint64_t v = 0;
-  for (int i = 0; i < bytes; i++) v |= (uint64_t)p[i] << (8 * i);
-  return v;
-}
+uint64_t Get(const uint8_t* p, int bytes) { return LoadLittleEndian(p, bytes); }
 
 struct alignas(64) Net {
   int16_t input[NET_INPUTS * NET_HIDDEN];
