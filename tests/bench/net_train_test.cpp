@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -42,7 +44,7 @@ TEST(NetTrain, QuantisedNetworkScoresAsTheTrainedOne) {
   for (int b = 0; b < NET_BUCKETS; b++) m.b2[b] = on_grid(0.05f * b - 0.1f, NET_QA * NET_QB);
   const int scale = 1400;
   std::vector<uint8_t> bytes = EncodeNetwork(nettrain::Quantise(m, scale));
-  std::string path = testing::TempDir() + "quelm_trained.net", why;
+  std::string path = testing::TempDir() + "quelm_trained_" + std::to_string(getpid()) + ".net", why;
   std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
   ASSERT_TRUE(LoadNetworkFile(path, &why)) << why;
   int differing = 0;

@@ -286,7 +286,8 @@ TEST(UciProtocol, EvalFileLoadsANetworkAndRefusesADamagedOne) {
                                                             std::vector<int16_t>(NET_HIDDEN, 20),
                                                             std::vector<int16_t>(NET_BUCKETS * 2 * NET_HIDDEN, 5),
                                                             std::vector<int32_t>(NET_BUCKETS, 0)});
-  const std::string good = testing::TempDir() + "quelm_uci_good.net", bad = testing::TempDir() + "quelm_uci_bad.net";
+  const std::string stem = testing::TempDir() + "quelm_uci_" + std::to_string(getpid());
+  const std::string good = stem + "_good.net", bad = stem + "_bad.net";
   std::ofstream(good, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
   std::ofstream(bad, std::ios::binary).write((const char*)bytes.data(), 1000);
   std::string out = Uci("setoption name EvalFile value " + good + "\nsetoption name EvalFile value " + bad + "\nuci\n");

@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -31,8 +33,10 @@ NetworkWeights RandomNetwork(unsigned seed) {
   return w;
 }
 
+// Test programs run side by side: each test writes files of its own.
 std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) {
-  std::string path = testing::TempDir() + name;
+  std::string path = testing::TempDir() + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" +
+                     std::to_string(getpid()) + "_" + name;
   std::ofstream(path, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
   return path;
 }
