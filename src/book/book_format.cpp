@@ -2,17 +2,12 @@
 
 #include <cstring>
 
+#include "core/little_endian.h"
+
 namespace {
 
-void Put(unsigned char* out, uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; i++) out[i] = (unsigned char)(value >> (8 * i));
-}
-
-uint64_t Get(const unsigned char* in, int bytes) {
-  uint64_t value = 0;
-  for (int i = 0; i < bytes; i++) value |= (uint64_t)in[i] << (8 * i);
-  return value;
-}
+void Put(unsigned char* out, uint64_t value, int bytes) { StoreLittleEndian(out, value, bytes); }
+uint64_t Get(const unsigned char* in, int bytes) { return LoadLittleEndian(in, bytes); }
 
 }  // namespace
 

@@ -47,9 +47,9 @@ class PgnGameReader {
   int Get();
   void SkipLine();
   // Reads past a comment; its text goes to *keep (cut at the limit) when given.
-  void SkipComment(PgnGame* game, std::string* keep = nullptr);
-  void SkipVariation(PgnGame* game);
-  void ReadTag(PgnGame* game);
+  void SkipComment(PgnGame* record, std::string* keep = nullptr);
+  void SkipVariation(PgnGame* record);
+  void ReadTag(PgnGame* record);
   std::string ReadWord();
 
   std::istream& in_;

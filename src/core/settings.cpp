@@ -5,3 +5,4 @@ int epd_mode;
 int analyze_mode;
 int position_edited;
 int classic_search;
+int use_network = 1;

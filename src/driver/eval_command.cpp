@@ -8,6 +8,7 @@
 #include "driver/tools.h"
 #include "driver/options.h"
 #include "eval/eval.h"
+#include "eval/network.h"
 #include "eval/psq.h"
 #include "eval/tuned_eval.h"
 #include "core/settings.h"
@@ -50,5 +51,8 @@ int RunEval() {
   }
   PrintRow("Total", white, black);
   std::cout << "Evaluation: " << score << std::endl;
+  if (!classic_search)
+    std::cout << "Network (" << NetworkSource() << "): " << EvaluateNetwork(pos.wtm, 0)
+              << (use_network ? " (in use)" : " (not in use: Use Network is off)") << std::endl;
   return 0;
 }

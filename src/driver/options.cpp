@@ -17,6 +17,7 @@
 #include "book/polyglot.h"
 #include "core/output.h"
 #include "core/settings.h"
+#include "eval/network.h"
 #include "learn/learn.h"
 #include "search/strength.h"
 #include "search/threads.h"
@@ -79,6 +80,7 @@ void ResetOptions() {
   move_overhead_ms = MOVE_OVERHEAD_DEFAULT;
   threads_option = 1;
   classic_search = 0;
+  use_network = 1;
   limit_strength = false;
   strength_elo = STRENGTH_ELO_DEFAULT;
   skill_level = SKILL_LEVEL_MAX;
@@ -95,7 +97,7 @@ static long ReadInteger(const char* text) {
 enum OptionId {
   OPT_ANALYSE, OPT_XBOARD, OPT_MAXTIME, OPT_MAXPLY, OPT_OUTFILE, OPT_TAG, OPT_HASHSIZE,
   OPT_PGNSOURCE, OPT_TEMPFILE, OPT_BUILDBOOK, OPT_MAX_BOOK_MOVES, OPT_EPDMODE, OPT_HELP,
-  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_OVERHEAD,
+  OPT_TBDIR, OPT_PERFT, OPT_FEN, OPT_EVALFILE, OPT_EVAL, OPT_BENCH, OPT_BOOKDIR, OPT_VERSION, OPT_BOOKFILE, OPT_OVERHEAD,
   OPT_ANNOTATE, OPT_CHART, OPT_THREADS, OPT_CLASSIC, OPT_ELO, OPT_COUNT
 };
 
@@ -103,7 +105,7 @@ enum OptionId {
 static const char* const option_names[OPT_COUNT] = {
   "-analyse", "-xboard", "-maxtime", "-maxply", "-outfile", "-tag", "-hashsize",
   "-pgnsource", "-tempfile", "-buildbook", "-max_book_moves", "-epdmode", "-help",
-  "-tbdir", "-perft", "-fen", "-eval", "-bench", "-bookdir", "-version", "-bookfile", "-overhead",
+  "-tbdir", "-perft", "-fen", "-evalfile", "-eval", "-bench", "-bookdir", "-version", "-bookfile", "-overhead",
   "-annotate", "-chart", "-threads", "-classic", "-elo"};
 
 static bool TakesArgument(int id) {
@@ -306,6 +308,13 @@ ParseResult ParseOptions(int argc, const char* const* argv) {
         break;
       case OPT_CLASSIC:
         classic_search = 1;
+        break;
+      case OPT_EVALFILE:
+        if (value) {
+          std::string why;
+          if (!LoadNetworkFile(value, &why))
+            std::cout << "Network not loaded : " << why << " (the built-in network is used)" << std::endl;
+        }
         break;
       case OPT_ELO:
         if (value) {

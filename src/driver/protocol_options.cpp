@@ -9,6 +9,7 @@
 #include "book/polyglot.h"
 #include "core/settings.h"
 #include "driver/options.h"
+#include "eval/network.h"
 #include "eval/pawn_hash.h"
 #include "search/hash.h"
 #include "search/iterate.h"
@@ -56,6 +57,16 @@ void SetThreads(const std::string& value, std::vector<std::string>* notes) {
 }
 
 std::string Check(bool on) { return on ? "true" : "false"; }
+
+void SetEvalFile(const std::string& value, std::vector<std::string>* notes) {
+  std::string path = Text(value);
+  std::string why;
+  if (path.empty()) UseBuiltInNetwork();
+  else if (!LoadNetworkFile(path, &why))
+    notes->push_back("EvalFile: " + why + "; the " +
+                     (NetworkSource() == "built-in" ? std::string("built-in network") : "network of " + NetworkSource()) +
+                     " is kept");
+}
 
 const std::vector<ProtocolOption> options = {
     {"Hash", OPTION_SPIN, FOR_UCI | FOR_XBOARD, MIN_HASH_MB, MAX_HASH_MB, "megabytes",
@@ -105,6 +116,10 @@ const std::vector<ProtocolOption> options = {
      [](const std::string& v, std::vector<std::string>*) { skill_level = std::stoi(v); }},
     {"Classic Search", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return Check(classic_search); },
      [](const std::string& v, std::vector<std::string>*) { classic_search = v == "true"; }},
+    {"Use Network", OPTION_CHECK, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return Check(use_network); },
+     [](const std::string& v, std::vector<std::string>*) { use_network = v == "true"; }},
+    {"EvalFile", OPTION_FILE, FOR_UCI | FOR_XBOARD, 0, 0, "",
+     [] { return NetworkSource() == "built-in" ? std::string() : NetworkSource(); }, SetEvalFile},
     {"Clear Hash", OPTION_BUTTON, FOR_UCI | FOR_XBOARD, 0, 0, "", [] { return std::string(); },
      [](const std::string&, std::vector<std::string>*) {
        ClearHT();

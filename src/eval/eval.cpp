@@ -1,4 +1,5 @@
 #include "eval/eval.h"
+#include "eval/network.h"
 
 #include <cstdlib>
 
@@ -366,8 +367,8 @@ static inline int EvaluateTerms(int alpha, int beta, int wtm, EvalBreakdown* bre
   return wtm ? full : -full;
 }
 
-int Evaluate(int alpha, int beta, int, int wtm, EvalBreakdown* breakdown) {
-  if (!classic_search && !breakdown) return EvaluateTuned(wtm);
+int Evaluate(int alpha, int beta, int ply, int wtm, EvalBreakdown* breakdown) {
+  if (!classic_search && !breakdown) return use_network ? EvaluateNetwork(wtm, ply) : EvaluateTuned(wtm);
   if (breakdown) return EvaluateTerms<true>(alpha, beta, wtm, breakdown);
   return EvaluateTerms<false>(alpha, beta, wtm, nullptr);
 }

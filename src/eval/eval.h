@@ -35,8 +35,10 @@ struct EvalBreakdown {
 };
 
 // Score of the current position for the side wtm, in thousandths of a pawn. May
-// stop early when the partial score lies far outside (alpha, beta). ply is not
-// used. The classic terms below are used under the classic search and whenever a
+// stop early when the partial score lies far outside (alpha, beta). ply is the
+// searched ply, which lets the network reuse the sums of the ply before. The
+// classic terms below are used under the classic search and whenever a
 // breakdown is asked for (every term is then computed, with no early stop, and
-// recorded); otherwise the tuned evaluation (tuned_eval.h) answers.
+// recorded); otherwise the network (network.h) answers, or the tuned
+// evaluation (tuned_eval.h) when use_network is 0.
 int Evaluate(int alpha, int beta, int ply, int wtm, EvalBreakdown* breakdown = nullptr);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "book/hand_book.h"
 #include "core/score.h"
 #include "driver/engine_pipe.h"
+#include "eval/network.h"
 #include "tablebases/tablebases.h"
 #include "test_util.h"
 
@@ -240,6 +242,8 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name UCI_Elo type spin default 1500 min 1350 max 2000",
       "option name Skill Level type spin default 20 min 0 max 20",
       "option name Classic Search type check default false",
+      "option name Use Network type check default true",
+      "option name EvalFile type string default <empty>",
       "option name Clear Hash type button",
       "uciok",
       "readyok",
@@ -273,6 +277,30 @@ TEST(UciProtocol, OptionsTakeEffectAndShowInTheNextHandshake) {
   EXPECT_TRUE(Has(second, "option name Move Overhead type spin default 250 min 0 max 5000")) << second;
   EXPECT_TRUE(Has(second, "option name MultiPV type spin default 5 min 1 max 64")) << second;
   EXPECT_TRUE(Has(second, "option name Classic Search type check default true")) << second;
+}
+
+// A network file is loaded; a damaged one is refused with the reason while
+// the network in use is kept, under UCI and on the command line.
+TEST(UciProtocol, EvalFileLoadsANetworkAndRefusesADamagedOne) {
+  std::vector<uint8_t> bytes = EncodeNetwork(NetworkWeights{1000, std::vector<int16_t>((size_t)NET_INPUTS * NET_HIDDEN, 3),
+                                                            std::vector<int16_t>(NET_HIDDEN, 20),
+                                                            std::vector<int16_t>(NET_BUCKETS * 2 * NET_HIDDEN, 5),
+                                                            std::vector<int32_t>(NET_BUCKETS, 0)});
+  const std::string stem = testing::TempDir() + "quelm_uci_" + std::to_string(getpid());
+  const std::string good = stem + "_good.net", bad = stem + "_bad.net";
+  std::ofstream(good, std::ios::binary).write((const char*)bytes.data(), (std::streamsize)bytes.size());
+  std::ofstream(bad, std::ios::binary).write((const char*)bytes.data(), 1000);
+  std::string out = Uci("setoption name EvalFile value " + good + "\nsetoption name EvalFile value " + bad + "\nuci\n");
+  EXPECT_TRUE(Has(out, "info string EvalFile: " + bad + ": 1000 bytes where a network takes")) << out;
+  EXPECT_TRUE(Has(out, "the network of " + good + " is kept")) << out;
+  std::string part = UciPart(out);
+  EXPECT_TRUE(Has(part.substr(part.find("id name", 1)), "option name EvalFile type string default " + good)) << out;
+
+  int status = -1;
+  out = RunQuelm("-evalfile " + bad + " -eval", "", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_TRUE(Has(out, "Network not loaded : " + bad + ": 1000 bytes")) << out;
+  EXPECT_TRUE(Has(out, "Network (built-in): ")) << out;
 }
 
 TEST(UciProtocol, PositionsWithAndWithoutMovesAreSearchedForTheRightSide) {

@@ -26,10 +26,16 @@ class SearchTest : public testing::Test {
     InitEngineOnce();
     InitTestHashTable();
     use_books = 0;
+    // The search's cases were set with the tuned evaluation's scores; a new
+    // network must not move them.
+    use_network = 0;
     iteration_output = ITERATION_DIAGNOSTIC;
     limits = SearchLimits();
   }
-  void TearDown() override { use_books = 1; }
+  void TearDown() override {
+    use_books = 1;
+    use_network = 1;
+  }
 
   // Sets a position up for a direct call of the searches.
   void Position(const char* fen) {
