@@ -137,10 +137,21 @@ __attribute__((target("avx2"))) void ApplyRowsAvx2(int16_t* out, const int16_t* 
 }
 #endif
 
-ApplyFunction PickApply() {
+// QUELM_NO_AVX2 in the environment keeps to the instructions every x86-64
+// has, to check that both paths score alike. Asked while the program's
+// constructors run, hence the explicit processor query.
+bool UseAvx2() {
 #ifdef QUELM_X86
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) return ApplyRowsAvx2;
+  return __builtin_cpu_supports("avx2") && !std::getenv("QUELM_NO_AVX2");
+#else
+  return false;
+#endif
+}
+
+ApplyFunction PickApply() {
+#ifdef QUELM_X86
+  if (UseAvx2()) return ApplyRowsAvx2;
 #endif
   return ApplyRowsPlain;
 }
@@ -224,11 +235,7 @@ __attribute__((target("avx2"))) int32_t DotAvx2(const int16_t* sum, const int16_
 }
 
 using DotFunction = int32_t (*)(const int16_t*, const int16_t*);
-DotFunction PickDot() {
-  // Called while the program's constructors run, so the processor is asked first.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2") ? DotAvx2 : DotSse2;
-}
+DotFunction PickDot() { return UseAvx2() ? DotAvx2 : DotSse2; }
 const DotFunction Dot = PickDot();
 #else
 int32_t (*const Dot)(const int16_t*, const int16_t*) = DotPortable;

@@ -9,7 +9,11 @@ TEST(Bench, SignaturesMatchReadme) {
   const struct {
     const char* search;
     const char* args;
-  } cases[] = {{"default", "-bench"}, {"classic", "-bench -classic"}};
+    const char* environment;
+  } cases[] = {{"default", "-bench", ""},
+               {"classic", "-bench -classic", ""},
+               // The network's sums without AVX2 are the same integers.
+               {"default", "-bench", "QUELM_NO_AVX2=1 "}};
   for (const auto& c : cases) {
     std::ifstream readme(std::string(QUELM_SOURCE_DIR) + "/README.md");
     ASSERT_TRUE(readme.good());
@@ -20,7 +24,7 @@ TEST(Bench, SignaturesMatchReadme) {
     ASSERT_FALSE(recorded.empty()) << "README records no bench signature of the " << c.search << " search";
 
     int status = -1;
-    std::string out = RunQuelm(c.args, "", &status);
+    std::string out = RunCommand(std::string(c.environment) + "'" + QUELM_EXE + "' " + c.args + " 2>&1 </dev/null", &status);
     EXPECT_EQ(status, 0);
     size_t at = out.find("Nodes searched: ");
     ASSERT_NE(at, std::string::npos) << out;
