@@ -601,6 +601,7 @@ struct Player {
       process.Send("new");
       process.Send("force");
       process.Send(g.ponder ? "hard" : "easy");
+      process.Send("post");  // the thinking lines give the PGN its scores
       process.Send(XboardControl(g));
       if (start_fen != INITIAL_FEN) process.Send("setboard " + start_fen);
     }
@@ -803,6 +804,7 @@ Outcome PlayOn(const Settings& s, const GameSetup& g, Player players[2], bool en
         case EngineProcess::LINE: {
           if (!awaited.empty() && line == awaited) awaited.clear();
           if (p.proto == Proto::XBOARD) {
+            if (ReadXboardThinking(line, &info)) scored = true;
             move = XboardMove(line);
             answered = !move.empty();
             break;

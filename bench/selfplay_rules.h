@@ -499,6 +499,21 @@ inline bool ReadInfo(const std::string& line, InfoReport* r) {
   return scored;
 }
 
+// The same from an xboard engine's thinking line: "depth score time nodes
+// pv", the score in hundredths, a mate as 100000 + moves (negative when
+// mated). False for any other line.
+inline bool ReadXboardThinking(const std::string& line, InfoReport* r) {
+  std::vector<std::string> w = SplitWords(line);
+  long long n[4];
+  if (w.size() < 4) return false;
+  for (int i = 0; i < 4; i++)
+    if (!ParseNumber(w[(size_t)i], &n[i])) return false;
+  r->depth = (int)n[0];
+  r->mate = std::llabs(n[1]) >= 100000 && std::llabs(n[1]) < 101000;
+  r->value = r->mate ? (int)(n[1] > 0 ? n[1] - 100000 : n[1] + 100000) : (int)n[1];
+  return true;
+}
+
 // A move's PGN comment: the mover's own score in pawns (or "+M3", "-M2"),
 // the depth and the seconds, e.g. "+0.35/12 0.451s"; the time alone
 // without a score.

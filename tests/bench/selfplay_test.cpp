@@ -380,6 +380,17 @@ TEST(SelfplayXboard, FeaturesMovesAndControls) {
   EXPECT_EQ(UciGo(g, clocks, 0, false), "go depth 5");
   EXPECT_EQ(TimeControlTag(g), "-");
 
+  InfoReport r;
+  ASSERT_TRUE(ReadXboardThinking("12 -35 142 310254 e2e4 e7e5", &r));
+  EXPECT_EQ(r.depth, 12);
+  EXPECT_EQ(r.value, -35);
+  EXPECT_FALSE(r.mate);
+  ASSERT_TRUE(ReadXboardThinking("9 -100003 10 5000 e2e4", &r));
+  EXPECT_TRUE(r.mate);
+  EXPECT_EQ(r.value, -3);
+  EXPECT_FALSE(ReadXboardThinking("move e2e4", &r));
+  EXPECT_FALSE(ReadXboardThinking("Time to analyse position : 1 seconds", &r));
+
   EXPECT_TRUE(IsUciEngineLine("info depth 3 pv e2e4"));
   EXPECT_TRUE(IsUciEngineLine(""));
   EXPECT_FALSE(IsUciEngineLine("Hello from the engine"));
