@@ -1,6 +1,7 @@
 // Self-play rig: plays an engine under test against a reference engine over
-// UCI, from a set of balanced openings with colours swapped, and reports the
-// score, the Elo difference and, with --sprt, whether the change gains.
+// UCI or xboard, from a set of balanced openings with colours swapped, and
+// reports the score, the Elo difference and, with --sprt, whether the change
+// gains; or, with --soak, plays games of varied settings and records faults.
 // Run with --help for the options.
 #include <fcntl.h>
 #include <poll.h>
@@ -37,19 +38,26 @@ namespace {
 const char* const HELP = R"(Usage: selfplay --engine1 CMD --engine2 CMD [options]
 
 Plays engine 1 (the engine under test) against engine 2 (the reference) over
-UCI and reports engine 1's wins, losses and draws, its score, the Elo
-difference with a 95% margin and, with --sprt, the test's verdict.
+UCI or xboard and reports engine 1's wins, losses and draws, its score, the
+Elo difference with a 95% margin and, with --sprt, the test's verdict.
 Each opening of the file is played twice, once with each colour.
 
   --engine1 CMD, --engine2 CMD  engine commands, e.g. "./build/quelm" or
                         "../quelm-ref/build/quelm -hashsize 20" (quotes and
                         backslashes as in a shell; no pipes or variables)
+  --proto1 P, --proto2 P  uci (default) or xboard (protocol 2: features,
+                        new, level/st/sd, time/otim, usermove if asked for)
   --name1 N, --name2 N  names in the PGN (default: the engines' id names)
-  --option1 NAME=VALUE  a UCI option of engine 1, e.g. "Hash=16"; a NAME
-                        alone presses a button; repeatable
+  --option1 NAME=VALUE  an option of engine 1, e.g. "Hash=16"; a NAME
+                        alone presses a button; repeatable (xboard: an
+                        option of its features; Hash and Threads also
+                        through memory and cores)
   --option2 NAME=VALUE  the same for engine 2; --option for both
                         (an option the engine does not offer stops the run;
                         OwnBook is set to false unless given)
+  --ponder              both engines think on the opponent's time (UCI go
+                        ponder and ponderhit or stop, xboard hard); such a
+                        game takes two slots of --concurrency
   --tc BASE[+INC]       clock in seconds and increment per move (default
                         10+0.1; 2+0.02 for quick screening)
   --nodes N, --depth N  go nodes N / go depth N instead of a clock (with
@@ -58,7 +66,7 @@ Each opening of the file is played twice, once with each colour.
   --wait S              seconds to wait for uciok, readyok and, without a
                         clock, for a move (default 30)
   --games N             stop after N games (default: one round of the
-                        openings, or no limit with --sprt)
+                        openings, or no limit with --sprt; 100 with --soak)
   --sprt ELO0 ELO1      stop once the test decides between ELO0 and ELO1
                         (alpha = beta = 0.05), e.g. 0 10 for a small change,
                         0 40 for a large one
@@ -68,20 +76,41 @@ Each opening of the file is played twice, once with each colour.
                         a run can be repeated; without it a run of the
                         default openings starts at a random one (its N is
                         printed), a given file at its first line
-  --concurrency N       games at once (default 2; each engine one thread)
+  --concurrency N       slots: games at once (default 2; a game takes one
+                        slot, two when pondering, times its most threads)
   --pgn FILE            every game is added to it (default selfplay.pgn)
   --maxmoves N          a game reaching N moves is a draw (default: no cap)
-  --variant 960         Fischer random chess: both engines get UCI_Chess960,
-                        the openings are the 960 start positions (or the
-                        FENs of --openings), castling is sent as the king
-                        taking its rook; --start N begins at position N
+  --variant 960         Fischer random chess (UCI only): both engines get
+                        UCI_Chess960, the openings are the 960 start
+                        positions (or the FENs of --openings), castling is
+                        sent as the king taking its rook; --start N begins
+                        at position N
+  --soak                games whose settings vary, drawn from a seed: the
+                        control (1+0.01, 2+0.02, 40 moves in 5 s, 1 s a
+                        move, depth 3 to 7), each engine's protocol (unless
+                        --proto1/--proto2 fix it), Threads 1 or 2, Hash,
+                        UCI_LimitStrength/UCI_Elo, pondering (always with
+                        --ponder), ucinewgame or not, and now and then a
+                        stop/isready (xboard: ?/ping) in a search
+  --seed N              the soak's seed (default: drawn and printed)
+  --from N              start at game N+1 of the seed's games, so that a
+                        long soak runs in chunks that add to the same files
+  --faults FILE         fault records are added to it (default
+                        selfplay-faults.txt)
   --help                this text
 
 The rig keeps the clocks: a move that arrives later than the mover's clock
-plus the grace loses on time. An illegal or malformed move loses, and so
-does an engine that ends during the game (it is started again for the next
-game). Checkmate, stalemate, threefold repetition, the fifty-move rule and
-insufficient material end a game as the rules do.
+plus the grace loses on time, timed from the moment the mover is told to
+move (go, ponderhit, the opponent's move) until its move arrives. An illegal
+or malformed move loses, and so do an engine that ends during the game (it
+is started again for the next game), one that sends no answer where one is
+due and one that sends a move no one asked for. Checkmate, stalemate,
+threefold repetition, the fifty-move rule and insufficient material end a
+game as the rules do. A bestmove without a ponder move after a line of two
+plies or more while pondering, and a line the protocol has not (an xboard
+engine's Error or Illegal move), are faults that do not end the game. Each
+fault is recorded in the fault file with the game and the last lines
+exchanged.
 
 Output: one line per game, then the totals. The Elo difference is engine
 1's: positive when it scored more than half. LLR is the log-likelihood
