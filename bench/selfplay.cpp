@@ -418,6 +418,17 @@ struct Player {
   std::string ponder_move;
   bool going = false;
   int told = 0;
+  // What the engine's search of the coming move has said so far, its ponder
+  // search included: the last exact score and the length of its last line.
+  InfoReport info;
+  bool scored = false;
+  int pv_plies = 0;
+
+  void NewSearch() {
+    info = InfoReport();
+    scored = false;
+    pv_plies = 0;
+  }
 
   std::string Label() const { return "engine " + std::to_string(index + 1); }
 
@@ -429,6 +440,13 @@ struct Player {
   // The next line, checked for what the protocol allows.
   EngineProcess::Read Read(int64_t deadline, std::string* line) {
     EngineProcess::Read r = process.ReadLine(deadline, line);
+    if (r == EngineProcess::LINE && proto == Proto::XBOARD && ReadXboardThinking(*line, &info)) scored = true;
+    if (r == EngineProcess::LINE && proto == Proto::UCI && ReadInfo(*line, &info)) scored = true;
+    if (r == EngineProcess::LINE && proto == Proto::UCI && UciCommandWord(*line) == "info") {
+      std::vector<std::string> w = SplitWords(*line);
+      auto pv = std::find(w.begin(), w.end(), "pv");
+      if (pv != w.end()) pv_plies = (int)(w.end() - pv - 1);
+    }
     if (r == EngineProcess::LINE && handshaken) {
       if (proto == Proto::UCI && !IsUciEngineLine(*line)) Notice(UNREADABLE, "sent a line UCI has not: " + *line);
       if (proto == Proto::XBOARD && IsXboardComplaint(*line)) Notice(UNREADABLE, "could not use a line: " + *line);
@@ -600,7 +618,7 @@ struct Player {
 
   // The threads, table size and strength of the game's setup, where the
   // engine offers them; only what changed is sent.
-  void Apply(const SideSetup& side) {
+  void Apply(const SideSetup& side, bool ponder) {
     auto want = [&](const std::string& name, const std::string& value) {
       if (!CanSet(name)) return;
       auto at = std::find_if(applied.begin(), applied.end(), [&](const auto& a) { return SameName(a.first, name); });
@@ -613,13 +631,15 @@ struct Player {
     if (side.hash_mb) want("Hash", std::to_string(side.hash_mb));
     if (side.elo > 0) want("UCI_Elo", std::to_string(side.elo));
     if (side.elo) want("UCI_LimitStrength", side.elo > 0 ? "true" : "false");
+    // UCI's Ponder tells the engine whether it will be asked to ponder (its time use may differ).
+    if (proto == Proto::UCI) want("Ponder", ponder ? "true" : "false");
   }
 
   // The commands of a new game, then a sync.
   bool NewGameCommands(const GameSetup& g, const std::string& start_fen, int wait_s, std::string* why, bool* timed_out) {
     pondering = going = false;
     told = 0;
-    Apply(g.side[index]);
+    Apply(g.side[index], g.ponder);
     if (proto == Proto::UCI) {
       if (g.new_game) process.Send("ucinewgame");
     } else {
@@ -791,9 +811,11 @@ Outcome PlayOn(const Settings& s, const GameSetup& g, Player players[2], bool en
           p.process.Kill();
           return Lost(HANG, mover, white, "gives no bestmove after stop");
         }
+        p.NewSearch();
         sent = p.process.Send(game->PositionCommand()) && p.process.Send(UciGo(g, clock, to_go, false));
       }
     } else {
+      p.NewSearch();
       // Until its first turn the engine records moves in force mode.
       for (; p.told < (int)moves.size() - (p.going ? 1 : 0); p.told++)
         sent = sent && p.process.Send((p.usermove ? "usermove " : "") + moves[(size_t)p.told]);
@@ -824,24 +846,17 @@ Outcome PlayOn(const Settings& s, const GameSetup& g, Player players[2], bool en
     }
     std::string awaited;  // the answer to a question asked during the search
     std::string line, move, ponder;
-    InfoReport info;
-    bool scored = false;
-    int pv_plies = 0;
     for (bool answered = false; !answered;) {
       int64_t until = interrupt_at >= 0 ? std::min(deadline, interrupt_at) : deadline;
       switch (sent ? p.Read(until, &line) : EngineProcess::ENDED) {
         case EngineProcess::LINE: {
           if (!awaited.empty() && line == awaited) awaited.clear();
           if (p.proto == Proto::XBOARD) {
-            if (ReadXboardThinking(line, &info)) scored = true;
             move = XboardMove(line);
             answered = !move.empty();
             break;
           }
-          if (ReadInfo(line, &info)) scored = true;
           std::vector<std::string> w = SplitWords(line);
-          auto pv = std::find(w.begin(), w.end(), "pv");
-          if (!w.empty() && w[0] == "info" && pv != w.end()) pv_plies = (int)(w.end() - pv - 1);
           if (UciCommandWord(line) != "bestmove") break;
           answered = true;
           move = w.size() > 1 ? w[1] : "";
@@ -898,26 +913,27 @@ Outcome PlayOn(const Settings& s, const GameSetup& g, Player players[2], bool en
       return Lost(ILLEGAL_MOVE, mover, white, "plays an illegal move: " + shown);
     }
     int number = game->FirstMoveNumber() + (game->Plies() + (game->WhiteMovedFirst() ? 0 : 1)) / 2;
-    if (scored && number >= PACE_FIRST_MOVE && number <= PACE_LAST_MOVE) {
-      pace->depth[mover] += info.depth;
+    if (p.scored && number >= PACE_FIRST_MOVE && number <= PACE_LAST_MOVE) {
+      pace->depth[mover] += p.info.depth;
       pace->seconds[mover] += used / 1000.0;
       pace->moves[mover]++;
     }
     pace->all_seconds[mover] += used / 1000.0;
     pace->all_moves[mover]++;
-    game->Play(m, MoveNote(scored ? &info : nullptr, used));
+    game->Play(m, MoveNote(p.scored ? &p.info : nullptr, used));
     if (p.proto == Proto::XBOARD) p.told++;
     // A UCI engine ponders on the reply it expects, with the clocks as they
     // now stand.
     if (g.ponder && p.proto == Proto::UCI && game->Check(s.max_moves) == Ending::NONE) {
       if (ponder.empty()) {
-        if (pv_plies >= 2) p.Notice(NO_PONDER_MOVE, "sent '" + line + "' without a ponder move after a line of " +
-                                                        std::to_string(pv_plies) + " plies");
+        if (p.pv_plies >= 2) p.Notice(NO_PONDER_MOVE, "sent '" + line + "' without a ponder move after a line of " +
+                                                          std::to_string(p.pv_plies) + " plies");
       } else {
         // The referee stands after the move: the ponder move must be a legal reply.
         if (!game->ParseCoordinate(ponder)) {
           p.Notice(ILLEGAL_MOVE, "names a ponder move that is not legal: " + line);
         } else {
+          p.NewSearch();
           p.pondering = p.process.Send(game->PositionCommand({ponder})) &&
                         p.process.Send(UciGo(g, clock, MovesToGo(g, moves_made[1 - side]), true));
           p.ponder_move = ponder;

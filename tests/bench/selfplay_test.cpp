@@ -642,23 +642,41 @@ std::string RunRig(const std::string& args, int* status) {
   return RunCommand(std::string("'") + QUELM_SELFPLAY_EXE + "' " + args + " 2>&1 < /dev/null", status);
 }
 
-// A scripted UCI engine: it answers the handshake, logs what it reads and
-// does `on_go` when asked to move.
-std::string FakeEngine(const std::string& dir, const std::string& name, const std::string& on_go) {
+// A scripted engine: it logs what it reads, answers as the shell case
+// branches of `answers` say, and does `on_go` when a line matches `go`.
+std::string ScriptedEngine(const std::string& dir, const std::string& name, const std::string& answers,
+                           const std::string& go, const std::string& on_go) {
   std::string path = dir + "/" + name;
   WriteFile(path,
             "#!/bin/sh\n"
             "while read -r line; do\n"
             "  echo \"$line\" >> '" + path + ".log'\n"
-            "  case \"$line\" in\n"
-            "    uci) echo 'id name " + name + "'; echo 'option name Hash type spin default 1 min 1 max 8'; echo uciok ;;\n"
-            "    isready) echo readyok ;;\n"
-            "    go*) " + on_go + " ;;\n"
-            "    quit) exit 0 ;;\n"
-            "  esac\n"
-            "done\n",
+            "  case \"$line\" in\n" + answers +
+                "    " + go + ") " + on_go + " ;;\n"
+                "    quit) exit 0 ;;\n"
+                "  esac\n"
+                "done\n",
             true);
   return path;
+}
+
+// A scripted UCI engine: it answers the handshake and does `on_go` when
+// asked to move.
+std::string FakeEngine(const std::string& dir, const std::string& name, const std::string& on_go) {
+  return ScriptedEngine(dir, name,
+                        "    uci) echo 'id name " + name +
+                            "'; echo 'option name Hash type spin default 1 min 1 max 8'; echo uciok ;;\n"
+                            "    isready) echo readyok ;;\n",
+                        "go*", on_go);
+}
+
+// A scripted xboard engine: it announces its features, answers ping and
+// does `on_go` when told to go.
+std::string FakeXboardEngine(const std::string& dir, const std::string& name, const std::string& on_go) {
+  return ScriptedEngine(dir, name,
+                        "    protover*) echo 'feature myname=\"" + name + "\" ping=1 setboard=1 done=1' ;;\n"
+                        "    ping*) echo \"pong ${line#ping }\" ;;\n",
+                        "go", on_go);
 }
 
 TEST(SelfplayRun, TwoShortGamesOfQuelmAgainstItself) {
@@ -837,25 +855,6 @@ TEST(SelfplayRun, ASoakOfMixedGames) {
   for (size_t at = pgn.find("[Event \"Quelm soak\"]"); at != std::string::npos; at = pgn.find("[Event \"Quelm soak", at + 1))
     events++;
   EXPECT_EQ(events, 3);
-}
-
-// A scripted xboard engine: it announces its features, answers ping, logs
-// what it reads and does `on_go` when told to move.
-std::string FakeXboardEngine(const std::string& dir, const std::string& name, const std::string& on_go) {
-  std::string path = dir + "/" + name;
-  WriteFile(path,
-            "#!/bin/sh\n"
-            "while read -r line; do\n"
-            "  echo \"$line\" >> '" + path + ".log'\n"
-            "  case \"$line\" in\n"
-            "    protover*) echo 'feature myname=\"" + name + "\" ping=1 setboard=1 done=1' ;;\n"
-            "    ping*) echo \"pong ${line#ping }\" ;;\n"
-            "    go) " + on_go + " ;;\n"
-            "    quit) exit 0 ;;\n"
-            "  esac\n"
-            "done\n",
-            true);
-  return path;
 }
 
 // The faults of the protocols, each from an engine 1 that commits it on its
