@@ -76,8 +76,9 @@ Each opening of the file is played twice, once with each colour.
                         a run can be repeated; without it a run of the
                         default openings starts at a random one (its N is
                         printed), a given file at its first line
-  --concurrency N       slots: games at once (default 2; a game takes one
-                        slot, two when pondering, times its most threads)
+  --concurrency N       slots, one a busy thread (default 2): a game takes
+                        the most threads of its engines, or when pondering
+                        the threads of both (capped at N)
   --pgn FILE            every game is added to it (default selfplay.pgn)
   --maxmoves N          a game reaching N moves is a draw (default: no cap)
   --variant 960         Fischer random chess (UCI only): both engines get
@@ -513,17 +514,18 @@ struct Player {
 
   // Sets an option as the protocol says; false when the engine has no such
   // option. Under xboard the table size and the threads may also go through
-  // memory and cores.
+  // memory and cores. (An engine that has ended shows at the next read.)
   bool SetOption(const EngineSettings::Option& o) {
-    if (proto == Proto::UCI) {
-      if (!Offers(o.name)) return false;
-      return process.Send("setoption name " + o.name + (o.button ? "" : " value " + o.value)) || true;
-    }
     std::string value = o.value == "true" ? "1" : o.value == "false" ? "0" : o.value;
-    if (Offers(o.name)) return process.Send("option " + o.name + (o.button ? "" : "=" + value)) || true;
-    if (SameName(o.name, "Hash") && memory) return process.Send("memory " + value) || true;
-    if (SameName(o.name, "Threads") && smp) return process.Send("cores " + value) || true;
-    return false;
+    std::string line;
+    if (proto == Proto::UCI && Offers(o.name)) line = "setoption name " + o.name + (o.button ? "" : " value " + o.value);
+    else if (proto == Proto::UCI) return false;
+    else if (Offers(o.name)) line = "option " + o.name + (o.button ? "" : "=" + value);
+    else if (SameName(o.name, "Hash") && memory) line = "memory " + value;
+    else if (SameName(o.name, "Threads") && smp) line = "cores " + value;
+    else return false;
+    process.Send(line);
+    return true;
   }
 
   bool CanSet(const std::string& name) const {

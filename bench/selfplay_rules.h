@@ -860,10 +860,11 @@ struct GameSetup {
   uint64_t events = 0;     // seed of the game's random events
 
   bool Clocked() const { return kind == ControlKind::INCREMENT || kind == ControlKind::SESSION; }
-  // The cores the game keeps busy: a pondering engine thinks while the other does.
+  // The cores the game keeps busy: one engine's threads at a time, both
+  // engines' when one ponders while the other thinks.
   int Slots() const {
-    int threads = std::max({1, side[0].threads, side[1].threads});
-    return (ponder ? 2 : 1) * threads;
+    int a = std::max(1, side[0].threads), b = std::max(1, side[1].threads);
+    return ponder ? a + b : std::max(a, b);
   }
 };
 
