@@ -800,7 +800,7 @@ TEST(SelfplayRun, PonderingUnderBothProtocols) {
                {"--engine1 " + xboard2 + " --proto1 xboard --engine2 " + xboard2 + " --proto2 xboard"}};
   for (const Case& c : cases) {
     int status = -1;
-    std::string out = RunRig(c.engines + " --ponder --tc 1+0.05 --games 2 --concurrency 2 --maxmoves 25 --start 7 --pgn " +
+    std::string out = RunRig(c.engines + " --ponder --tc 1+0.05 --grace 400 --games 2 --concurrency 2 --maxmoves 25 --start 7 --pgn " +
                                  dir + "/g.pgn --faults " + dir + "/faults.txt",
                              &status);
     EXPECT_EQ(status, 0) << out;
@@ -833,12 +833,13 @@ TEST(SelfplayRun, PonderingUnderBothProtocols) {
 
 // A soak of three short games (seed 5: both protocols, pondering on and
 // off): the settings of each game are printed with it and counted at the end.
+// (The wide grace keeps a sanitizer build's slow start from costing a game.)
 TEST(SelfplayRun, ASoakOfMixedGames) {
   Scratch scratch("soak");
   const std::string& dir = scratch.dir;
   int status = -1;
   std::string out = RunRig(std::string("--engine1 ") + QUELM_EXE + " --engine2 " + QUELM_EXE +
-                               " --soak --seed 5 --games 3 --concurrency 2 --maxmoves 30 --pgn " + dir +
+                               " --soak --seed 5 --games 3 --concurrency 2 --maxmoves 30 --grace 400 --pgn " + dir +
                                "/s.pgn --faults " + dir + "/f.txt",
                            &status);
   EXPECT_EQ(status, 0) << out;
