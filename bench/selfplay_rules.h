@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <istream>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -87,18 +88,20 @@ inline bool ParseTimeControl(const std::string& text, TimeControl* tc, std::stri
   return true;
 }
 
+// Milliseconds as seconds without trailing zeros: "10", "0.1", "2.25".
+inline std::string SecondsText(int64_t ms) {
+  std::string s = std::to_string(ms / 1000);
+  if (ms % 1000) {
+    std::string frac = std::to_string(1000 + ms % 1000).substr(1);
+    while (frac.back() == '0') frac.pop_back();
+    s += "." + frac;
+  }
+  return s;
+}
+
 // The PGN TimeControl tag: "10+0.1", "60".
 inline std::string TimeControlText(const TimeControl& tc) {
-  auto seconds = [](int64_t ms) {
-    std::string s = std::to_string(ms / 1000);
-    if (ms % 1000) {
-      std::string frac = std::to_string(1000 + ms % 1000).substr(1);
-      while (frac.back() == '0') frac.pop_back();
-      s += "." + frac;
-    }
-    return s;
-  };
-  return tc.inc_ms ? seconds(tc.base_ms) + "+" + seconds(tc.inc_ms) : seconds(tc.base_ms);
+  return tc.inc_ms ? SecondsText(tc.base_ms) + "+" + SecondsText(tc.inc_ms) : SecondsText(tc.base_ms);
 }
 
 // ---- Engine commands -------------------------------------------------------
@@ -266,11 +269,13 @@ class Referee {
   const std::vector<std::string>& San() const { return san_; }
   const std::vector<std::string>& Notes() const { return notes_; }
 
-  // The UCI command that sets up the current position.
-  std::string PositionCommand() const {
+  // The UCI command that sets up the current position, with the moves of
+  // `then` played after it (the expected reply of a ponder search).
+  std::string PositionCommand(const std::vector<std::string>& then = {}) const {
     std::string line = "position fen " + start_fen_;
-    if (!coordinates_.empty()) line += " moves";
+    if (!coordinates_.empty() || !then.empty()) line += " moves";
     for (const std::string& m : coordinates_) line += " " + m;
+    for (const std::string& m : then) line += " " + m;
     return line;
   }
 
@@ -494,6 +499,21 @@ inline bool ReadInfo(const std::string& line, InfoReport* r) {
   return scored;
 }
 
+// The same from an xboard engine's thinking line: "depth score time nodes
+// pv", the score in hundredths, a mate as 100000 + moves (negative when
+// mated). False for any other line.
+inline bool ReadXboardThinking(const std::string& line, InfoReport* r) {
+  std::vector<std::string> w = SplitWords(line);
+  long long n[4];
+  if (w.size() < 4) return false;
+  for (int i = 0; i < 4; i++)
+    if (!ParseNumber(w[(size_t)i], &n[i])) return false;
+  r->depth = (int)n[0];
+  r->mate = std::llabs(n[1]) >= 100000 && std::llabs(n[1]) < 101000;
+  r->value = r->mate ? (int)(n[1] > 0 ? n[1] - 100000 : n[1] + 100000) : (int)n[1];
+  return true;
+}
+
 // A move's PGN comment: the mover's own score in pawns (or "+M3", "-M2"),
 // the depth and the seconds, e.g. "+0.35/12 0.451s"; the time alone
 // without a score.
@@ -558,7 +578,13 @@ inline std::string PgnText(const std::vector<std::pair<std::string, std::string>
 
 // ---- Command line ----------------------------------------------------------
 
+// The protocol an engine is spoken to in.
+enum class Proto { UCI, XBOARD };
+inline const char* ProtoName(Proto p) { return p == Proto::UCI ? "uci" : "xboard"; }
+
 struct EngineSettings {
+  Proto proto = Proto::UCI;
+  bool proto_given = false;  // --proto1/--proto2: a soak keeps it for every game
   std::string command;
   std::vector<std::string> argv;
   std::string name;  // empty: the name the engine gives itself
@@ -586,6 +612,11 @@ struct Settings {
   std::string pgn = "selfplay.pgn";
   int max_moves = 0;     // 0: no cap
   bool fischer = false;  // --variant 960: Fischer random from its start positions
+  bool ponder = false;   // --ponder: both engines think on the opponent's time
+  bool soak = false;     // --soak: the settings vary from game to game
+  long long seed = -1;   // --seed: the soak's generator; -1: drawn at random
+  long long first_game = 0;  // --from: the first game of the seed's sequence to play
+  std::string faults = "selfplay-faults.txt";
   bool help = false;
 };
 
@@ -657,6 +688,7 @@ inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::
         {"--grace", 0, 60000, nullptr, &s->grace_ms},         {"--wait", 1, 86400, nullptr, &s->wait_s},
         {"--games", 1, 100000000, nullptr, &s->games},        {"--concurrency", 1, 64, nullptr, &s->concurrency},
         {"--maxmoves", 0, 100000, nullptr, &s->max_moves},   {"--start", 0, 1000000000000LL, &s->start_opening, nullptr},
+        {"--seed", 0, 1000000000000LL, &s->seed, nullptr},    {"--from", 0, 100000000, &s->first_game, nullptr},
     };
     const Whole* whole = nullptr;
     for (const Whole& w : wholes)
@@ -682,6 +714,19 @@ inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::
     } else if (name == "--tc") {
       if (!next(&v) || !ParseTimeControl(v, &s->tc, why)) return false;
       tc_given = true;
+    } else if (name == "--proto1" || name == "--proto2") {
+      EngineSettings& e = s->engines[name.back() - '1'];
+      if (!next(&v)) return false;
+      if (v != "uci" && v != "xboard") {
+        *why = name + " is uci or xboard, not '" + v + "'";
+        return false;
+      }
+      e.proto = v == "uci" ? Proto::UCI : Proto::XBOARD;
+      e.proto_given = true;
+    } else if (name == "--ponder" || name == "--soak") {
+      (name == "--ponder" ? s->ponder : s->soak) = true;
+    } else if (name == "--faults") {
+      if (!next(&s->faults)) return false;
     } else if (name == "--openings") {
       if (!next(&s->openings)) return false;
     } else if (name == "--pgn") {
@@ -722,9 +767,280 @@ inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::
       return false;
     }
   s->clock = tc_given || (s->nodes == 0 && s->depth == 0);
+  if (s->fischer && (s->engines[0].proto == Proto::XBOARD || s->engines[1].proto == Proto::XBOARD || s->soak)) {
+    *why = "--variant 960 is played over UCI only (not with --proto xboard or --soak)";
+    return false;
+  }
+  if (s->soak && (s->sprt || s->nodes || s->depth || tc_given)) {
+    *why = "--soak chooses the controls itself: no --tc, --nodes, --depth or --sprt with it";
+    return false;
+  }
+  if ((s->seed >= 0 || s->first_game) && !s->soak) {
+    *why = "--seed and --from belong to --soak";
+    return false;
+  }
   if (s->fischer)
     for (EngineSettings& e : s->engines) e.options.push_back({"UCI_Chess960", "true", false});
   return true;
+}
+
+// ---- xboard ----------------------------------------------------------------
+
+// The NAME=VALUE pairs of an xboard "feature" line, values unquoted
+// ("feature myname=\"Quelm 1\" ping=1" gives myname "Quelm 1", ping "1");
+// empty for any other line. A quote left open takes the rest of the line.
+inline std::vector<std::pair<std::string, std::string>> ReadFeatures(const std::string& line) {
+  std::vector<std::pair<std::string, std::string>> out;
+  std::vector<std::string> w = SplitWords(line);
+  if (w.empty() || w[0] != "feature") return out;
+  size_t i = line.find("feature") + 7;
+  while (i < line.size()) {
+    while (i < line.size() && std::isspace((unsigned char)line[i])) i++;
+    size_t eq = line.find('=', i);
+    if (i >= line.size() || eq == std::string::npos) break;
+    std::string name = line.substr(i, eq - i), value;
+    i = eq + 1;
+    if (i < line.size() && line[i] == '"') {
+      size_t close = line.find('"', i + 1);
+      if (close == std::string::npos) close = line.size();
+      value = line.substr(i + 1, close - i - 1);
+      i = close + 1;
+    } else {
+      size_t end = i;
+      while (end < line.size() && !std::isspace((unsigned char)line[end])) end++;
+      value = line.substr(i, end - i);
+      i = end;
+    }
+    if (name.find_first_of(" \t") == std::string::npos && !name.empty()) out.push_back({name, value});
+  }
+  return out;
+}
+
+// The name of an option a "feature option=" value offers: the text before
+// " -spin", " -check" and the like ("Hash -spin 64 2 512" offers Hash).
+inline std::string FeatureOptionName(const std::string& value) {
+  size_t dash = value.find(" -");
+  std::string name = value.substr(0, dash);
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  return name;
+}
+
+// The move of an engine's "move e2e4" line; empty for any other line.
+inline std::string XboardMove(const std::string& line) {
+  std::vector<std::string> w = SplitWords(line);
+  return w.size() == 2 && w[0] == "move" ? w[1] : std::string();
+}
+
+// ---- Controls and soak settings --------------------------------------------
+
+// How a game's moves are limited.
+enum class ControlKind { INCREMENT, SESSION, MOVE_TIME, DEPTH };
+
+struct SideSetup {
+  Proto proto = Proto::UCI;
+  int threads = 0;  // 0: left as the engine has it
+  int hash_mb = 0;  // 0: left as the engine has it
+  int elo = 0;      // 0: left as the engine has it; FULL_STRENGTH; else UCI_LimitStrength with UCI_Elo
+};
+constexpr int FULL_STRENGTH = -1;
+
+// Everything one game is played with.
+struct GameSetup {
+  ControlKind kind = ControlKind::INCREMENT;
+  TimeControl tc;          // INCREMENT, SESSION (base a session, no increment)
+  int session_moves = 0;   // SESSION: moves per session
+  int move_seconds = 0;    // MOVE_TIME
+  int depth = 0;           // DEPTH, or with a clock (--depth with --tc)
+  long long nodes = 0;     // with or without a clock (--nodes)
+  bool ponder = false;
+  bool new_game = true;    // ucinewgame before the game (xboard always gets new)
+  int interrupt_percent = 0;  // chance a move that a stop/isready or ?/ping interrupts
+  SideSetup side[2];       // engine 1, engine 2
+  size_t opening = 0;      // soak: the opening's index; otherwise the pair's
+  uint64_t events = 0;     // seed of the game's random events
+
+  bool Clocked() const { return kind == ControlKind::INCREMENT || kind == ControlKind::SESSION; }
+  // The cores the game keeps busy: one engine's threads at a time, both
+  // engines' when one ponders while the other thinks.
+  int Slots() const {
+    int a = std::max(1, side[0].threads), b = std::max(1, side[1].threads);
+    return ponder ? a + b : std::max(a, b);
+  }
+};
+
+// The kind of control as the soak counts it.
+inline std::string ControlName(const GameSetup& g) {
+  switch (g.kind) {
+    case ControlKind::INCREMENT: return TimeControlText(g.tc);
+    case ControlKind::SESSION: return std::to_string(g.session_moves) + "/" + SecondsText(g.tc.base_ms) + "s";
+    case ControlKind::MOVE_TIME: return "fixed time";
+    case ControlKind::DEPTH: return "fixed depth";
+  }
+  return "";
+}
+
+// The setup in one line, for the PGN and the fault records.
+inline std::string SetupText(const GameSetup& g) {
+  std::string t = ControlName(g);
+  if (g.kind == ControlKind::MOVE_TIME) t += " " + std::to_string(g.move_seconds) + " s";
+  if (g.kind == ControlKind::DEPTH) t += " " + std::to_string(g.depth);
+  t += g.ponder ? ", ponder on" : ", ponder off";
+  if (!g.new_game) t += ", no ucinewgame";
+  for (int k = 0; k < 2; k++) {
+    const SideSetup& s = g.side[k];
+    t += ", engine " + std::to_string(k + 1) + " " + ProtoName(s.proto);
+    if (s.threads) t += " threads " + std::to_string(s.threads);
+    if (s.hash_mb) t += " hash " + std::to_string(s.hash_mb);
+    if (s.elo > 0) t += " elo " + std::to_string(s.elo);
+  }
+  return t;
+}
+
+// The PGN TimeControl tag of a setup: "2+0.02", "40/5", "-" without a clock.
+inline std::string TimeControlTag(const GameSetup& g) {
+  if (g.kind == ControlKind::INCREMENT) return TimeControlText(g.tc);
+  if (g.kind == ControlKind::SESSION) return std::to_string(g.session_moves) + "/" + SecondsText(g.tc.base_ms);
+  return "-";
+}
+
+// The setup every game of an ordinary run has.
+inline GameSetup FixedSetup(const Settings& s) {
+  GameSetup g;
+  g.kind = s.clock ? ControlKind::INCREMENT : ControlKind::DEPTH;
+  g.tc = s.tc;
+  g.depth = s.depth;
+  g.nodes = s.nodes;
+  g.ponder = s.ponder;
+  for (int k = 0; k < 2; k++) g.side[k].proto = s.engines[k].proto;
+  return g;
+}
+
+// The setup of soak game `game` (from 0) of the run with this seed: the
+// same seed and number give the same game, so a run can be split into
+// chunks (--from) or one game played again. What --proto1/--proto2 and
+// --ponder fix stays fixed.
+inline GameSetup SoakSetup(const Settings& s, uint64_t seed, long long game, size_t openings) {
+  // SplitMix64 over the seed and the number: the same figures on every
+  // machine, unlike the standard distributions.
+  uint64_t state = seed * 0x9E3779B97F4A7C15ULL + (uint64_t)game * 0xD1B54A32D192ED03ULL + 1;
+  auto next = [&]() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  };
+  auto pick = [&](uint64_t n) { return (int)(next() % n); };
+  GameSetup g;
+  int kind = pick(100);
+  if (kind < 30) {
+    g.kind = ControlKind::INCREMENT;
+    g.tc = {1000, 10};
+  } else if (kind < 55) {
+    g.kind = ControlKind::INCREMENT;
+    g.tc = {2000, 20};
+  } else if (kind < 75) {
+    g.kind = ControlKind::SESSION;
+    g.tc = {5000, 0};
+    g.session_moves = 40;
+  } else if (kind < 85) {
+    g.kind = ControlKind::MOVE_TIME;
+    g.move_seconds = 1;  // xboard's st counts whole seconds
+  } else {
+    g.kind = ControlKind::DEPTH;
+    g.depth = 3 + pick(5);
+  }
+  g.ponder = s.ponder || pick(2) == 1;
+  g.new_game = pick(5) != 0;
+  g.interrupt_percent = 4;
+  static const int hashes[] = {2, 8, 16, 64};
+  for (int k = 0; k < 2; k++) {
+    SideSetup& side = g.side[k];
+    side.proto = s.engines[k].proto_given ? s.engines[k].proto : pick(2) ? Proto::XBOARD : Proto::UCI;
+    side.threads = 1 + pick(2);
+    side.hash_mb = hashes[pick(4)];
+    side.elo = pick(4) == 0 ? 1350 + 50 * pick(14) : FULL_STRENGTH;
+  }
+  g.opening = openings ? (size_t)(next() % openings) : 0;
+  g.events = next();
+  return g;
+}
+
+// What the clock holds after a move that took `used` ms, the mover's
+// `moves`-th: the time less what it used, plus the increment, plus a new
+// session's base when a session ends with it.
+inline int64_t ClockAfterMove(const GameSetup& g, int64_t clock, int64_t used, int moves) {
+  int64_t left = std::max<int64_t>(clock - used, 0) + g.tc.inc_ms;
+  if (g.kind == ControlKind::SESSION && g.session_moves && moves % g.session_moves == 0) left += g.tc.base_ms;
+  return left;
+}
+
+// The moves to the end of the session for a side that has played `moves`; 0
+// without sessions.
+inline int MovesToGo(const GameSetup& g, int moves) {
+  return g.kind == ControlKind::SESSION && g.session_moves ? g.session_moves - moves % g.session_moves : 0;
+}
+
+// The xboard command that sets the control: "level 40 0:05 0",
+// "level 0 0:02 0.02", "st 1", "sd 5". The base is whole seconds, at least
+// one; the time commands give the true clock before every move anyway.
+inline std::string XboardControl(const GameSetup& g) {
+  if (g.kind == ControlKind::MOVE_TIME) return "st " + std::to_string(g.move_seconds);
+  if (g.kind == ControlKind::DEPTH) return "sd " + std::to_string(g.depth);
+  int64_t seconds = std::max<int64_t>(1, (g.tc.base_ms + 999) / 1000);
+  std::string two = std::to_string(100 + seconds % 60).substr(1);
+  return "level " + std::to_string(g.session_moves) + " " + std::to_string(seconds / 60) + ":" + two + " " +
+         SecondsText(g.tc.inc_ms);
+}
+
+// The UCI go command of a move: clocks (White's, Black's) and the moves to
+// go, or the fixed time, depth or nodes.
+inline std::string UciGo(const GameSetup& g, const int64_t clock[2], int moves_to_go, bool ponder) {
+  std::string go = ponder ? "go ponder" : "go";
+  if (g.Clocked()) {
+    go += " wtime " + std::to_string(clock[0]) + " btime " + std::to_string(clock[1]) + " winc " +
+          std::to_string(g.tc.inc_ms) + " binc " + std::to_string(g.tc.inc_ms);
+    if (moves_to_go) go += " movestogo " + std::to_string(moves_to_go);
+  }
+  if (g.kind == ControlKind::MOVE_TIME) go += " movetime " + std::to_string(1000LL * g.move_seconds);
+  if (g.nodes) go += " nodes " + std::to_string(g.nodes);
+  if (g.depth) go += " depth " + std::to_string(g.depth);
+  return go;
+}
+
+// ---- Faults ----------------------------------------------------------------
+
+enum Fault {
+  NO_FAULT,
+  TIME_LOSS,
+  ILLEGAL_MOVE,
+  CRASH,
+  HANG,               // no answer where one was due
+  UNASKED_MOVE,       // a move while none was asked for
+  NO_PONDER_MOVE,     // a bestmove without ponder while pondering, from a line of 2+ plies
+  UNREADABLE,         // a line the rig cannot read, or the engine's complaint about one of the rig's
+  FAULT_KINDS
+};
+
+inline const char* FaultName(Fault f) {
+  static const char* const names[] = {"none",       "time loss",      "illegal move",    "crash",
+                                      "hang",       "unasked move",   "no ponder move",  "unreadable line"};
+  return names[f];
+}
+
+// Whether a UCI engine's line is one of the protocol's (id, option, info,
+// readyok, bestmove and the rest); anything else is a line a GUI cannot read.
+inline bool IsUciEngineLine(const std::string& line) {
+  static const char* const words[] = {"id", "uciok", "readyok", "bestmove", "copyprotection", "registration",
+                                      "info", "option"};
+  std::string w = UciCommandWord(line);
+  if (w.empty()) return true;
+  return std::any_of(std::begin(words), std::end(words), [&](const char* x) { return w == x; });
+}
+
+// Whether an xboard engine's line says it could not use what the rig sent
+// ("Error (...): ...", "Illegal move: ...").
+inline bool IsXboardComplaint(const std::string& line) {
+  return line.rfind("Error", 0) == 0 || line.rfind("Illegal move", 0) == 0;
 }
 
 }  // namespace selfplay

@@ -142,6 +142,13 @@ void AfterReply() {
     PrintGameResult();
     return;
   }
+  // Lines that came during the search go first. A ping at the front has
+  // nothing left before it, and the GUI may wait for its pong before it
+  // moves; anything else waiting means the GUI has gone on without the
+  // ponder search, so the main loop runs it and none starts.
+  while (protocol_version >= 2 && !input_queue.empty() && input_queue.front().compare(0, 5, "ping ") == 0)
+    ProcessQueueLine();
+  if (!input_queue.empty()) return;
   // A weaker level thinks no further on the opponent's time than on its own.
   if (ponder_enabled && !PlayingElo()) Ponder();
 }

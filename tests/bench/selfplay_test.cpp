@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -250,6 +251,11 @@ TEST(SelfplayRules, BadArgumentsAreNamed) {
       {{"--engine1", "a", "--engine2", "b", "--option1", "=3"}, "--option1 needs NAME=VALUE"},
       {{"--engine1", "'a", "--engine2", "b"}, "--engine1: unclosed '"},
       {{"--engine1", "a", "--engine2", "b", "extra"}, "unknown argument 'extra'"},
+      {{"--engine1", "a", "--engine2", "b", "--proto2", "cecp"}, "--proto2 is uci or xboard, not 'cecp'"},
+      {{"--engine1", "a", "--engine2", "b", "--soak", "--tc", "1"}, "--soak chooses the controls itself"},
+      {{"--engine1", "a", "--engine2", "b", "--soak", "--depth", "3"}, "--soak chooses the controls itself"},
+      {{"--engine1", "a", "--engine2", "b", "--seed", "3"}, "--seed and --from belong to --soak"},
+      {{"--engine1", "a", "--engine2", "b", "--proto1", "xboard", "--variant", "960"}, "over UCI only"},
   };
   for (const Case& c : cases) {
     Settings s;
@@ -257,6 +263,140 @@ TEST(SelfplayRules, BadArgumentsAreNamed) {
     EXPECT_FALSE(Parse(c.args, &s, &why)) << c.message;
     EXPECT_NE(why.find(c.message), std::string::npos) << why;
   }
+}
+
+// The protocols, pondering and the soak's seed and chunk.
+TEST(SelfplayRules, ProtocolsPonderAndSoak) {
+  Settings s;
+  std::string why;
+  ASSERT_TRUE(Parse({"--engine1", "a", "--engine2", "b", "--proto2", "xboard", "--ponder", "--soak", "--seed", "77",
+                     "--from", "300", "--games", "300", "--faults", "f.txt"},
+                    &s, &why))
+      << why;
+  EXPECT_EQ(s.engines[0].proto, Proto::UCI);
+  EXPECT_FALSE(s.engines[0].proto_given);
+  EXPECT_EQ(s.engines[1].proto, Proto::XBOARD);
+  EXPECT_TRUE(s.engines[1].proto_given);
+  EXPECT_TRUE(s.ponder && s.soak);
+  EXPECT_EQ(s.seed, 77);
+  EXPECT_EQ(s.first_game, 300);
+  EXPECT_EQ(s.faults, "f.txt");
+  // An ordinary run: every game alike, pondering as asked.
+  Settings o;
+  ASSERT_TRUE(Parse({"--engine1", "a", "--engine2", "b", "--proto1", "xboard", "--tc", "3+0.5", "--ponder"}, &o, &why));
+  GameSetup g = FixedSetup(o);
+  EXPECT_EQ(g.kind, ControlKind::INCREMENT);
+  EXPECT_EQ(g.side[0].proto, Proto::XBOARD);
+  EXPECT_EQ(g.side[1].proto, Proto::UCI);
+  EXPECT_TRUE(g.ponder);
+  EXPECT_EQ(g.Slots(), 2);
+  EXPECT_EQ(g.side[0].threads + g.side[0].hash_mb + g.side[0].elo, 0);  // the engines' options stay theirs
+}
+
+// The soak's games: the same seed and number give the same game, so a run
+// splits into chunks; over a few hundred games every setting occurs; what
+// the command line fixes stays fixed.
+TEST(SelfplaySoak, SettingsVaryByASeed) {
+  Settings s;
+  EXPECT_EQ(SetupText(SoakSetup(s, 9, 123, 5000)), SetupText(SoakSetup(s, 9, 123, 5000)));
+  EXPECT_EQ(SoakSetup(s, 9, 123, 5000).events, SoakSetup(s, 9, 123, 5000).events);
+  EXPECT_NE(SetupText(SoakSetup(s, 9, 123, 5000)) + std::to_string(SoakSetup(s, 9, 123, 5000).opening),
+            SetupText(SoakSetup(s, 10, 123, 5000)) + std::to_string(SoakSetup(s, 10, 123, 5000).opening));
+  std::map<std::string, int> seen;
+  for (int g = 0; g < 400; g++) {
+    GameSetup a = SoakSetup(s, 9, g, 5000);
+    seen[ControlName(a)]++;
+    seen[a.ponder ? "ponder" : "no ponder"]++;
+    seen[a.new_game ? "new game" : "no new game"]++;
+    for (const SideSetup& side : a.side) {
+      seen[ProtoName(side.proto)]++;
+      seen["threads " + std::to_string(side.threads)]++;
+      seen["hash " + std::to_string(side.hash_mb)]++;
+      seen[side.elo > 0 ? "limited" : "full"]++;
+      EXPECT_TRUE(side.elo == FULL_STRENGTH || (side.elo >= 1350 && side.elo <= 2000)) << side.elo;
+    }
+    EXPECT_LT(a.opening, 5000u);
+    EXPECT_GE(a.Slots(), 1);
+    EXPECT_LE(a.Slots(), 4);
+    if (a.kind == ControlKind::DEPTH) {
+      EXPECT_TRUE(a.depth >= 3 && a.depth <= 7) << a.depth;
+    }
+  }
+  for (const char* k : {"1+0.01", "2+0.02", "40/5s", "fixed time", "fixed depth", "ponder", "no ponder", "new game",
+                        "no new game", "uci", "xboard", "threads 1", "threads 2", "hash 2", "hash 64", "limited", "full"})
+    EXPECT_GT(seen[k], 10) << k;
+
+  Settings fixed;
+  fixed.engines[0].proto = Proto::XBOARD;
+  fixed.engines[0].proto_given = true;
+  fixed.ponder = true;
+  for (int g = 0; g < 50; g++) {
+    GameSetup a = SoakSetup(fixed, 3, g, 10);
+    EXPECT_EQ(a.side[0].proto, Proto::XBOARD);
+    EXPECT_TRUE(a.ponder);
+  }
+}
+
+// What the rig sends and reads under xboard, and the clocks of sessions.
+TEST(SelfplayXboard, FeaturesMovesAndControls) {
+  auto f = ReadFeatures("feature myname=\"Quelm 1.068\" ping=1 usermove=0 option=\"Hash -spin 64 2 512\" done=1");
+  ASSERT_EQ(f.size(), 5u);
+  EXPECT_EQ(f[0], (std::pair<std::string, std::string>{"myname", "Quelm 1.068"}));
+  EXPECT_EQ(f[2], (std::pair<std::string, std::string>{"usermove", "0"}));
+  EXPECT_EQ(FeatureOptionName(f[3].second), "Hash");
+  EXPECT_EQ(FeatureOptionName("Move Overhead -spin 30 0 5000"), "Move Overhead");
+  EXPECT_EQ(f[4].first, "done");
+  EXPECT_TRUE(ReadFeatures("features are nice").empty());
+  EXPECT_EQ(ReadFeatures("feature myname=\"open").at(0).second, "open");
+
+  EXPECT_EQ(XboardMove("move e7e8q"), "e7e8q");
+  EXPECT_EQ(XboardMove("move"), "");
+  EXPECT_EQ(XboardMove("1. e2e4"), "");
+
+  GameSetup g;
+  g.tc = {1000, 10};
+  EXPECT_EQ(XboardControl(g), "level 0 0:01 0.01");
+  g.tc = {90000, 0};
+  EXPECT_EQ(XboardControl(g), "level 0 1:30 0");
+  g.tc = {300, 0};  // under a second: the time commands say the rest
+  EXPECT_EQ(XboardControl(g), "level 0 0:01 0");
+  g.kind = ControlKind::SESSION;
+  g.session_moves = 40;
+  g.tc = {5000, 0};
+  EXPECT_EQ(XboardControl(g), "level 40 0:05 0");
+  int64_t clocks[2] = {4000, 3500};
+  EXPECT_EQ(UciGo(g, clocks, MovesToGo(g, 39), false), "go wtime 4000 btime 3500 winc 0 binc 0 movestogo 1");
+  // The session's 40th move brings the next session's base.
+  EXPECT_EQ(ClockAfterMove(g, 300, 100, 40), 5200);
+  EXPECT_EQ(ClockAfterMove(g, 300, 400, 41), 0);
+  EXPECT_EQ(MovesToGo(g, 40), 40);
+  g.kind = ControlKind::MOVE_TIME;
+  g.move_seconds = 1;
+  EXPECT_EQ(XboardControl(g), "st 1");
+  EXPECT_EQ(UciGo(g, clocks, 0, true), "go ponder movetime 1000");
+  g.kind = ControlKind::DEPTH;
+  g.depth = 5;
+  EXPECT_EQ(XboardControl(g), "sd 5");
+  EXPECT_EQ(UciGo(g, clocks, 0, false), "go depth 5");
+  EXPECT_EQ(TimeControlTag(g), "-");
+
+  InfoReport r;
+  ASSERT_TRUE(ReadXboardThinking("12 -35 142 310254 e2e4 e7e5", &r));
+  EXPECT_EQ(r.depth, 12);
+  EXPECT_EQ(r.value, -35);
+  EXPECT_FALSE(r.mate);
+  ASSERT_TRUE(ReadXboardThinking("9 -100003 10 5000 e2e4", &r));
+  EXPECT_TRUE(r.mate);
+  EXPECT_EQ(r.value, -3);
+  EXPECT_FALSE(ReadXboardThinking("move e2e4", &r));
+  EXPECT_FALSE(ReadXboardThinking("Time to analyse position : 1 seconds", &r));
+
+  EXPECT_TRUE(IsUciEngineLine("info depth 3 pv e2e4"));
+  EXPECT_TRUE(IsUciEngineLine(""));
+  EXPECT_FALSE(IsUciEngineLine("Hello from the engine"));
+  EXPECT_TRUE(IsXboardComplaint("Error (unknown command): usermove"));
+  EXPECT_TRUE(IsXboardComplaint("Illegal move: e2e5"));
+  EXPECT_FALSE(IsXboardComplaint("move e2e4"));
 }
 
 // ---- Referee ---------------------------------------------------------------
@@ -502,23 +642,41 @@ std::string RunRig(const std::string& args, int* status) {
   return RunCommand(std::string("'") + QUELM_SELFPLAY_EXE + "' " + args + " 2>&1 < /dev/null", status);
 }
 
-// A scripted UCI engine: it answers the handshake, logs what it reads and
-// does `on_go` when asked to move.
-std::string FakeEngine(const std::string& dir, const std::string& name, const std::string& on_go) {
+// A scripted engine: it logs what it reads, answers as the shell case
+// branches of `answers` say, and does `on_go` when a line matches `go`.
+std::string ScriptedEngine(const std::string& dir, const std::string& name, const std::string& answers,
+                           const std::string& go, const std::string& on_go) {
   std::string path = dir + "/" + name;
   WriteFile(path,
             "#!/bin/sh\n"
             "while read -r line; do\n"
             "  echo \"$line\" >> '" + path + ".log'\n"
-            "  case \"$line\" in\n"
-            "    uci) echo 'id name " + name + "'; echo 'option name Hash type spin default 1 min 1 max 8'; echo uciok ;;\n"
-            "    isready) echo readyok ;;\n"
-            "    go*) " + on_go + " ;;\n"
-            "    quit) exit 0 ;;\n"
-            "  esac\n"
-            "done\n",
+            "  case \"$line\" in\n" + answers +
+                "    " + go + ") " + on_go + " ;;\n"
+                "    quit) exit 0 ;;\n"
+                "  esac\n"
+                "done\n",
             true);
   return path;
+}
+
+// A scripted UCI engine: it answers the handshake and does `on_go` when
+// asked to move.
+std::string FakeEngine(const std::string& dir, const std::string& name, const std::string& on_go) {
+  return ScriptedEngine(dir, name,
+                        "    uci) echo 'id name " + name +
+                            "'; echo 'option name Hash type spin default 1 min 1 max 8'; echo uciok ;;\n"
+                            "    isready) echo readyok ;;\n",
+                        "go*", on_go);
+}
+
+// A scripted xboard engine: it announces its features, answers ping and
+// does `on_go` when told to go.
+std::string FakeXboardEngine(const std::string& dir, const std::string& name, const std::string& on_go) {
+  return ScriptedEngine(dir, name,
+                        "    protover*) echo 'feature myname=\"" + name + "\" ping=1 setboard=1 done=1' ;;\n"
+                        "    ping*) echo \"pong ${line#ping }\" ;;\n",
+                        "go", on_go);
 }
 
 TEST(SelfplayRun, TwoShortGamesOfQuelmAgainstItself) {
@@ -622,6 +780,121 @@ TEST(SelfplayRun, FischerRandomGames) {
   std::vector<std::string> expected = {FischerStartFen(3), FischerStartFen(3), FischerStartFen(4), FischerStartFen(4)};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(starts, expected);
+}
+
+// Quelm against itself with pondering, one engine under each protocol and
+// then both under xboard: every game is whole and faultless, and the logs of
+// what each engine read show the pondering of its protocol.
+TEST(SelfplayRun, PonderingUnderBothProtocols) {
+  Scratch scratch("ponder");
+  const std::string& dir = scratch.dir;
+  auto logged = [&](const std::string& name) {
+    std::string path = dir + "/" + name;
+    WriteFile(path, "#!/bin/sh\ntee -a '" + path + ".log' | '" + QUELM_EXE + "'\n", true);
+    return path;
+  };
+  std::string uci = logged("uci"), xboard = logged("xboard"), xboard2 = logged("xboard2");
+  struct Case {
+    std::string engines;
+  } cases[] = {{"--engine1 " + uci + " --engine2 " + xboard + " --proto2 xboard"},
+               {"--engine1 " + xboard2 + " --proto1 xboard --engine2 " + xboard2 + " --proto2 xboard"}};
+  for (const Case& c : cases) {
+    int status = -1;
+    std::string out = RunRig(c.engines + " --ponder --tc 1+0.05 --grace 400 --games 2 --concurrency 2 --maxmoves 25 --start 7 --pgn " +
+                                 dir + "/g.pgn --faults " + dir + "/faults.txt",
+                             &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("Finished after 2 games"), std::string::npos) << out;
+    EXPECT_NE(out.find("time losses 0 / 0, illegal moves 0 / 0, crashes 0 / 0, hangs 0 / 0, unasked moves 0 / 0, "
+                       "no ponder move 0 / 0, unreadable lines 0 / 0"),
+              std::string::npos)
+        << out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir + "/faults.txt")) << FileText(dir + "/faults.txt");
+  std::string u = FileText(uci + ".log"), x = FileText(xboard + ".log");
+  EXPECT_NE(u.find("go ponder wtime "), std::string::npos) << u;
+  // Each ponder search ends with a hit or, after another reply, a stop.
+  EXPECT_TRUE(u.find("\nponderhit\n") != std::string::npos || u.find("\nstop\n") != std::string::npos) << u;
+  for (const char* line : {"protover 2\n", "accepted ping\n", "hard\n", "level 0 0:01 0.05\n", "time ", "otim ",
+                           "result "})
+    EXPECT_NE(x.find(line), std::string::npos) << line << "\n" << x;
+  EXPECT_EQ(x.find("\nusermove "), std::string::npos) << "Quelm asks for plain moves";
+  std::ifstream in(dir + "/g.pgn");
+  PgnGameReader reader(in);
+  PgnGame game;
+  int games = 0;
+  while (reader.Next(&game)) {
+    games++;
+    ASSERT_TRUE(game.Tag("Settings"));
+    EXPECT_NE(game.Tag("Settings")->find("ponder on"), std::string::npos);
+  }
+  EXPECT_EQ(games, 4);
+}
+
+// A soak of three short games (seed 5: both protocols, pondering on and
+// off): the settings of each game are printed with it and counted at the end.
+// (The wide grace keeps a sanitizer build's slow start from costing a game.)
+TEST(SelfplayRun, ASoakOfMixedGames) {
+  Scratch scratch("soak");
+  const std::string& dir = scratch.dir;
+  int status = -1;
+  std::string out = RunRig(std::string("--engine1 ") + QUELM_EXE + " --engine2 " + QUELM_EXE +
+                               " --soak --seed 5 --games 3 --concurrency 2 --maxmoves 30 --grace 400 --pgn " + dir +
+                               "/s.pgn --faults " + dir + "/f.txt",
+                           &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("soak seed 5 (--seed 5 repeats it), games 1 to 3"), std::string::npos) << out;
+  Settings s;
+  for (int g = 0; g < 3; g++)
+    EXPECT_NE(out.find("| " + SetupText(SoakSetup(s, 5, g, 5000)) + "\n"), std::string::npos) << g << "\n" << out;
+  EXPECT_NE(out.find("Games by setting: "), std::string::npos) << out;
+  EXPECT_NE(out.find("engine 2 xboard 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("ponder on 2"), std::string::npos) << out;
+  EXPECT_NE(out.find("Fault records: 0\n"), std::string::npos) << out;
+  std::string pgn = FileText(dir + "/s.pgn");
+  int events = 0;
+  for (size_t at = pgn.find("[Event \"Quelm soak\"]"); at != std::string::npos; at = pgn.find("[Event \"Quelm soak", at + 1))
+    events++;
+  EXPECT_EQ(events, 3);
+}
+
+// The faults of the protocols, each from an engine 1 that commits it on its
+// first move (White, after 1. e4 e5 2. Nf3 Nc6): each is counted, recorded
+// with the game and the lines exchanged, and the game goes on or is lost as
+// the fault deserves.
+TEST(SelfplayRun, ProtocolFaultsAreRecorded) {
+  Scratch scratch("protocol");
+  const std::string& dir = scratch.dir;
+  WriteFile(dir + "/one.txt", "1. e4 e5 2. Nf3 Nc6\n");
+  struct Case {
+    std::string name, engine, args, counted, what;
+  } cases[] = {
+      {"noponder", FakeEngine(dir, "noponder", "echo 'info depth 2 score cp 5 pv f1c4 g8f6'; echo 'bestmove f1c4'"),
+       "--ponder --tc 2+0", "no ponder move 1 / 0", "without a ponder move after a line of 2 plies"},
+      {"chatty", FakeEngine(dir, "chatty", "echo 'thinking hard'; echo 'bestmove f1c4'"), "--tc 2+0",
+       "unreadable lines 2 / 0", "sent a line UCI has not: thinking hard"},  // once a move
+      {"badponder", FakeEngine(dir, "badponder", "echo 'bestmove f1c4 ponder e2e4'"), "--ponder --tc 2+0",
+       "illegal moves 2 / 0", "names a ponder move that is not legal"},
+      {"stuck", FakeEngine(dir, "stuck", ":"), "--depth 2 --wait 1", "hangs 1 / 0", "sent no move within 1 s"},
+      {"eager", FakeXboardEngine(dir, "eager", "echo 'move f1c4'; echo 'move d2d4'"), "--proto1 xboard --tc 2+0",
+       "unasked moves 1 / 0", "sends a move no one asked for: move d2d4"},
+      {"complains", FakeXboardEngine(dir, "complains", "echo 'move f1c4'; echo 'Error (unknown command): otim'"),
+       "--proto1 xboard --tc 2+0", "unreadable lines 1 / 0", "could not use a line: Error (unknown command): otim"},
+  };
+  for (const Case& c : cases) {
+    std::string faults = dir + "/" + c.name + ".txt";
+    int status = -1;
+    std::string out = RunRig("--engine1 " + c.engine + " --engine2 " + QUELM_EXE + " " + c.args +
+                                 " --games 1 --openings " + dir + "/one.txt --pgn " + dir + "/" + c.name +
+                                 ".pgn --faults " + faults,
+                             &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find(c.counted), std::string::npos) << c.name << "\n" << out;
+    std::string record = FileText(faults);
+    EXPECT_NE(record.find(c.what), std::string::npos) << c.name << "\n" << record;
+    for (const char* part : {"=== Fault: ", "What: engine 1", "Settings: ", "Last lines", "1> ", "[Event \"Quelm self-play\"]"})
+      EXPECT_NE(record.find(part), std::string::npos) << c.name << ": " << part << "\n" << record;
+  }
 }
 
 // Engine 1 misbehaves in both games, with White and with Black; each fault

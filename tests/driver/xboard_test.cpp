@@ -338,6 +338,29 @@ TEST(Xboard, PonderingAnswersPingAndStopsOnAMove) {
   EXPECT_EQ(engine.WaitExit(), 0);
 }
 
+// A ping that arrives while the engine searches its own move is answered
+// once the move is sent, before pondering begins: the ponder search must not
+// hold it until the opponent moves, since the GUI may wait for the pong first.
+TEST(Xboard, PingDuringTheOwnSearchIsAnsweredBeforePondering) {
+  EnginePipe engine;
+  engine.Send("protover 2");
+  engine.Send("new");
+  engine.Send("hard");
+  engine.Send("st 1");
+  engine.Send("e2e4");
+  ASSERT_TRUE(engine.WaitFor("Process Queue Line [e2e4]"));
+  engine.Send("ping 7");
+  ASSERT_TRUE(engine.WaitFor("AddTo Queue [ping 7]"));
+  ASSERT_TRUE(engine.WaitFor("\nmove "));
+  ASSERT_TRUE(engine.WaitFor("pong 7", 5)) << engine.Output();
+  // The engine then ponders as usual, and a move still stops it.
+  ASSERT_TRUE(engine.WaitFor("Starting pondering :"));
+  engine.Send("g1f3");
+  ASSERT_TRUE(engine.WaitFor("\nmove ", 20)) << engine.Output();
+  engine.Send("quit");
+  EXPECT_EQ(engine.WaitExit(), 0);
+}
+
 TEST(Xboard, EditModeSetsUpAPosition) {
   int status = -1;
   std::string out = Play("new\nedit\n#\nKe1\nc\nke8\nPa2\nx a2\nxa2\n.\nforce\ne1e2\nprint\n", &status);
