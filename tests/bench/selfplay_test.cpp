@@ -861,7 +861,8 @@ TEST(SelfplayRun, ASoakOfMixedGames) {
 // The faults of the protocols, each from an engine 1 that commits it on its
 // first move (White, after 1. e4 e5 2. Nf3 Nc6): each is counted, recorded
 // with the game and the lines exchanged, and the game goes on or is lost as
-// the fault deserves.
+// the fault deserves. The clocks are long: on a busy machine a short one
+// could turn a fault into a loss on time.
 TEST(SelfplayRun, ProtocolFaultsAreRecorded) {
   Scratch scratch("protocol");
   const std::string& dir = scratch.dir;
@@ -870,16 +871,16 @@ TEST(SelfplayRun, ProtocolFaultsAreRecorded) {
     std::string name, engine, args, counted, what;
   } cases[] = {
       {"noponder", FakeEngine(dir, "noponder", "echo 'info depth 2 score cp 5 pv f1c4 g8f6'; echo 'bestmove f1c4'"),
-       "--ponder --tc 2+0", "no ponder move 1 / 0", "without a ponder move after a line of 2 plies"},
-      {"chatty", FakeEngine(dir, "chatty", "echo 'thinking hard'; echo 'bestmove f1c4'"), "--tc 2+0",
+       "--ponder --tc 6+0", "no ponder move 1 / 0", "without a ponder move after a line of 2 plies"},
+      {"chatty", FakeEngine(dir, "chatty", "echo 'thinking hard'; echo 'bestmove f1c4'"), "--tc 6+0",
        "unreadable lines 2 / 0", "sent a line UCI has not: thinking hard"},  // once a move
-      {"badponder", FakeEngine(dir, "badponder", "echo 'bestmove f1c4 ponder e2e4'"), "--ponder --tc 2+0",
+      {"badponder", FakeEngine(dir, "badponder", "echo 'bestmove f1c4 ponder e2e4'"), "--ponder --tc 6+0",
        "illegal moves 2 / 0", "names a ponder move that is not legal"},
       {"stuck", FakeEngine(dir, "stuck", ":"), "--depth 2 --wait 1", "hangs 1 / 0", "sent no move within 1 s"},
-      {"eager", FakeXboardEngine(dir, "eager", "echo 'move f1c4'; echo 'move d2d4'"), "--proto1 xboard --tc 2+0",
+      {"eager", FakeXboardEngine(dir, "eager", "echo 'move f1c4'; echo 'move d2d4'"), "--proto1 xboard --tc 6+0",
        "unasked moves 1 / 0", "sends a move no one asked for: move d2d4"},
       {"complains", FakeXboardEngine(dir, "complains", "echo 'move f1c4'; echo 'Error (unknown command): otim'"),
-       "--proto1 xboard --tc 2+0", "unreadable lines 1 / 0", "could not use a line: Error (unknown command): otim"},
+       "--proto1 xboard --tc 6+0", "unreadable lines 1 / 0", "could not use a line: Error (unknown command): otim"},
   };
   for (const Case& c : cases) {
     std::string faults = dir + "/" + c.name + ".txt";
