@@ -41,7 +41,7 @@ const char* const USAGE = R"(Usage: datagen --out PREFIX [options]
 Plays the engine against itself and writes quiet positions (not in check,
 best move neither a capture nor a promotion) with the search's score and the
 game's result, 32 bytes a position (format in src/eval/net_record.h), into chunk
-files PREFIX-SEED-JOB-NNNN.bin. A chunk is written whole, under a temporary
+files PREFIX-SERIES-JOB-NNNN.bin. A chunk is written whole, under a temporary
 name first, so an interrupted run keeps every chunk it finished; Ctrl-C or
 SIGTERM writes the chunk in progress and stops.
 
@@ -53,7 +53,8 @@ SIGTERM writes the chunk in progress and stops.
   --jobs N          games played side by side, one process each (default 1)
   --games N         games each job plays (default: until stopped)
   --chunk N         positions a chunk file (default 100000)
-  --seed N          first job's seed (default: from the clock); job j uses N + j
+  --series N        first job's random series (default: from the clock); job j
+                    uses N + j
   --hash MB         table size each job (default 16)
   --evalfile FILE   the evaluation network the games are played with
                     (default: the one built in); "tuned" for the tuned
@@ -68,8 +69,8 @@ struct Arguments {
   int jobs = 1;
   long long games = 0;
   long long chunk = 100000;
-  unsigned long long seed = 0;
-  bool seed_given = false;
+  unsigned long long series = 0;
+  bool series_given = false;
   int hash_mb = 16;
   std::string evalfile;
 };
@@ -116,10 +117,10 @@ bool ParseArguments(int argc, char** argv, Arguments* a, std::string* why) {
     } else if (name == "--chunk") {
       if (!count(1, 100000000)) return false;
       a->chunk = v;
-    } else if (name == "--seed") {
+    } else if (name == "--series") {
       if (!count(0, LLONG_MAX)) return false;
-      a->seed = (unsigned long long)v;
-      a->seed_given = true;
+      a->series = (unsigned long long)v;
+      a->series_given = true;
     } else if (name == "--evalfile") {
       a->evalfile = value;
     } else if (name == "--hash") {
@@ -144,8 +145,8 @@ void AskStop(int) { stop_asked = 1; }
 // then renamed, so that no reader ever sees part of a chunk.
 class ChunkWriter {
  public:
-  ChunkWriter(const std::string& prefix, unsigned long long seed, int job, long long size)
-      : prefix_(prefix), seed_(seed), job_(job), size_(size) {}
+  ChunkWriter(const std::string& prefix, unsigned long long series, int job, long long size)
+      : prefix_(prefix), series_(series), job_(job), size_(size) {}
 
   bool Add(const netdata::Sample& s) {
     uint8_t record[netdata::RECORD_BYTES];
@@ -157,7 +158,7 @@ class ChunkWriter {
   bool Flush() {
     if (buffer_.empty()) return true;
     char tail[64];
-    std::snprintf(tail, sizeof tail, "-%llu-%d-%04d.bin", seed_, job_, number_);
+    std::snprintf(tail, sizeof tail, "-%llu-%d-%04d.bin", series_, job_, number_);
     std::string name = prefix_ + tail, temp = name + ".part";
     std::FILE* f = std::fopen(temp.c_str(), "wb");
     bool ok = f && std::fwrite(buffer_.data(), 1, buffer_.size(), f) == buffer_.size();
@@ -177,7 +178,7 @@ class ChunkWriter {
 
  private:
   std::string prefix_;
-  unsigned long long seed_;
+  unsigned long long series_;
   int job_;
   long long size_;
   int number_ = 0;
@@ -304,7 +305,7 @@ bool PlayGame(const std::vector<Opening>& openings, const Arguments& args, MixRa
   return true;
 }
 
-int RunJob(const Arguments& args, const std::vector<Opening>& openings, unsigned long long seed, int job) {
+int RunJob(const Arguments& args, const std::vector<Opening>& openings, unsigned long long series, int job) {
   // The search writes its report of each position to standard output.
   if (!std::freopen("/dev/null", "w", stdout)) return 1;
   InitSearch();
@@ -315,8 +316,8 @@ int RunJob(const Arguments& args, const std::vector<Opening>& openings, unsigned
   SetSearchThreads(1);
   iteration_output = ITERATION_SILENT;
   MixRandom rng;
-  rng.Start(seed);
-  ChunkWriter writer(args.out, seed, job, args.chunk);
+  rng.Start(series);
+  ChunkWriter writer(args.out, series, job, args.chunk);
   JobTotals totals;
   auto start = std::chrono::steady_clock::now();
   auto seconds = [&] {
@@ -367,13 +368,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "datagen: %s\n", why.c_str());
     return 1;
   }
-  if (!args.seed_given) args.seed = (unsigned long long)std::chrono::system_clock::now().time_since_epoch().count() % 1000000007ULL;
-  std::fprintf(stderr, "datagen: %zu openings, %lld nodes a move, %d jobs, seed %llu, evaluation %s\n",
-               openings.size(), args.nodes, args.jobs, args.seed,
+  if (!args.series_given) args.series = (unsigned long long)std::chrono::system_clock::now().time_since_epoch().count() % 1000000007ULL;
+  std::fprintf(stderr, "datagen: %zu openings, %lld nodes a move, %d jobs, series %llu, evaluation %s\n",
+               openings.size(), args.nodes, args.jobs, args.series,
                use_network ? ("network " + NetworkSource()).c_str() : "tuned");
   signal(SIGINT, AskStop);
   signal(SIGTERM, AskStop);
-  if (args.jobs == 1) return RunJob(args, openings, args.seed, 0);
+  if (args.jobs == 1) return RunJob(args, openings, args.series, 0);
   std::vector<pid_t> children;
   for (int j = 0; j < args.jobs; j++) {
     pid_t pid = fork();
@@ -382,7 +383,7 @@ int main(int argc, char** argv) {
       stop_asked = 1;
       break;
     }
-    if (pid == 0) _exit(RunJob(args, openings, args.seed + j, j));
+    if (pid == 0) _exit(RunJob(args, openings, args.series + j, j));
     children.push_back(pid);
   }
   int status = 0;

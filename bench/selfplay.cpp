@@ -86,15 +86,15 @@ Each opening of the file is played twice, once with each colour.
                         positions (or the FENs of --openings), castling is
                         sent as the king taking its rook; --start N begins
                         at position N
-  --soak                games whose settings vary, drawn from a seed: the
+  --soak                games whose settings vary, drawn from a series: the
                         control (1+0.01, 2+0.02, 40 moves in 5 s, 1 s a
                         move, depth 3 to 7), each engine's protocol (unless
                         --proto1/--proto2 fix it), Threads 1 or 2, Hash,
                         UCI_LimitStrength/UCI_Elo, pondering (always with
                         --ponder), ucinewgame or not, and now and then a
                         stop/isready (xboard: ?/ping) in a search
-  --seed N              the soak's seed (default: drawn and printed)
-  --from N              start at game N+1 of the seed's games, so that a
+  --series N            the soak's random series (default: drawn and printed)
+  --from N              start at game N+1 of the series' games, so that a
                         long soak runs in chunks that add to the same files
   --faults FILE         fault records are added to it (default
                         selfplay-faults.txt)
@@ -984,7 +984,7 @@ struct Match {
   std::vector<Opening> openings;
   std::string names[2];
   int max_games = 0;
-  uint64_t seed = 0;
+  uint64_t series = 0;
   SprtBounds bounds = BoundsFor(0.05, 0.05);
 
   std::mutex lock;
@@ -1066,7 +1066,7 @@ struct Match {
     Say("Fault in game " + std::to_string(number) + ": " + FaultName(kind) + ": " + what);
     if (fault_file_failed) return;
     if (!fault_file.is_open()) fault_file.open(settings->faults, std::ios::app);
-    std::string again = settings->soak ? " (--soak --seed " + std::to_string(seed) + " --from " +
+    std::string again = settings->soak ? " (--soak --series " + std::to_string(series) + " --from " +
                                              std::to_string(number - 1) + " --games 1 plays it again)"
                                        : "";
     fault_file << "=== Fault: " << FaultName(kind) << " in game " << number << again << ", after ply " << ply << "\n"
@@ -1170,7 +1170,7 @@ struct Match {
   void Summary(int in_progress) {
     std::lock_guard<std::mutex> hold(lock);
     const Settings& s = *settings;
-    std::string control = s.soak ? "mixed settings (--seed " + std::to_string(seed) + ")"
+    std::string control = s.soak ? "mixed settings (--series " + std::to_string(series) + ")"
                           : s.clock ? TimeControlText(s.tc) : "";
     if (!s.soak && s.nodes) control += (control.empty() ? "" : ", ") + std::to_string(s.nodes) + " nodes";
     if (!s.soak && s.depth) control += (control.empty() ? "" : ", ") + std::string("depth ") + std::to_string(s.depth);
@@ -1234,7 +1234,7 @@ void Worker(Match* match, Player players[2]) {
   }
   for (int g; (g = match->NextGame()) >= 0;) {
     long long number = s.first_game + g + 1;
-    GameSetup setup = s.soak ? SoakSetup(s, match->seed, number - 1, match->openings.size()) : FixedSetup(s);
+    GameSetup setup = s.soak ? SoakSetup(s, match->series, number - 1, match->openings.size()) : FixedSetup(s);
     if (!s.soak) setup.opening = (size_t)(g / 2);
     bool engine1_white = s.soak ? (setup.events & 1) == 0 : g % 2 == 0;
     int slots = std::min(setup.Slots(), s.concurrency);
@@ -1312,7 +1312,7 @@ int main(int argc, char** argv) {
     }
   }
   if (s.soak) {
-    match.seed = s.seed >= 0 ? (uint64_t)s.seed : (uint64_t)(std::random_device{}() % 1000000000u);
+    match.series = s.series >= 0 ? (uint64_t)s.series : (uint64_t)(std::random_device{}() % 1000000000u);
     s.start_opening = -1;
   }
   // The default openings are many more than a run plays: each run takes
@@ -1346,7 +1346,7 @@ int main(int argc, char** argv) {
   int slots = std::max(1, std::min(s.concurrency, match.max_games));
   match.free_slots = s.concurrency;
   std::vector<Player> players(2 * (size_t)slots);
-  GameSetup first_setup = s.soak ? SoakSetup(s, match.seed, s.first_game, match.openings.size()) : FixedSetup(s);
+  GameSetup first_setup = s.soak ? SoakSetup(s, match.series, s.first_game, match.openings.size()) : FixedSetup(s);
   for (size_t i = 0; i < players.size() && match.fatal.empty() && !abort_games; i++) {
     players[i].index = (int)(i % 2);
     players[i].settings = &s.engines[i % 2];
@@ -1369,7 +1369,7 @@ int main(int argc, char** argv) {
                      ", " + std::to_string(s.concurrency) + (s.concurrency == 1 ? " slot" : " slots") +
                      (s.ponder ? ", pondering" : "");
   if (s.soak)
-    line += "; soak seed " + std::to_string(match.seed) + " (--seed " + std::to_string(match.seed) +
+    line += "; soak series " + std::to_string(match.series) + " (--series " + std::to_string(match.series) +
             " repeats it), games " + std::to_string(s.first_game + 1) + " to " +
             std::to_string(s.first_game + match.max_games);
   if (s.sprt)

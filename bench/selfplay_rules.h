@@ -614,8 +614,8 @@ struct Settings {
   bool fischer = false;  // --variant 960: Fischer random from its start positions
   bool ponder = false;   // --ponder: both engines think on the opponent's time
   bool soak = false;     // --soak: the settings vary from game to game
-  long long seed = -1;   // --seed: the soak's generator; -1: drawn at random
-  long long first_game = 0;  // --from: the first game of the seed's sequence to play
+  long long series = -1;   // --series: the soak's generator; -1: drawn at random
+  long long first_game = 0;  // --from: the first game of the series' sequence to play
   std::string faults = "selfplay-faults.txt";
   bool help = false;
 };
@@ -688,7 +688,7 @@ inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::
         {"--grace", 0, 60000, nullptr, &s->grace_ms},         {"--wait", 1, 86400, nullptr, &s->wait_s},
         {"--games", 1, 100000000, nullptr, &s->games},        {"--concurrency", 1, 64, nullptr, &s->concurrency},
         {"--maxmoves", 0, 100000, nullptr, &s->max_moves},   {"--start", 0, 1000000000000LL, &s->start_opening, nullptr},
-        {"--seed", 0, 1000000000000LL, &s->seed, nullptr},    {"--from", 0, 100000000, &s->first_game, nullptr},
+        {"--series", 0, 1000000000000LL, &s->series, nullptr},    {"--from", 0, 100000000, &s->first_game, nullptr},
     };
     const Whole* whole = nullptr;
     for (const Whole& w : wholes)
@@ -775,8 +775,8 @@ inline bool ParseArguments(int argc, const char* const* argv, Settings* s, std::
     *why = "--soak chooses the controls itself: no --tc, --nodes, --depth or --sprt with it";
     return false;
   }
-  if ((s->seed >= 0 || s->first_game) && !s->soak) {
-    *why = "--seed and --from belong to --soak";
+  if ((s->series >= 0 || s->first_game) && !s->soak) {
+    *why = "--series and --from belong to --soak";
     return false;
   }
   if (s->fischer)
@@ -857,7 +857,7 @@ struct GameSetup {
   int interrupt_percent = 0;  // chance a move that a stop/isready or ?/ping interrupts
   SideSetup side[2];       // engine 1, engine 2
   size_t opening = 0;      // soak: the opening's index; otherwise the pair's
-  uint64_t events = 0;     // seed of the game's random events
+  uint64_t events = 0;     // series of the game's random events
 
   bool Clocked() const { return kind == ControlKind::INCREMENT || kind == ControlKind::SESSION; }
   // The cores the game keeps busy: one engine's threads at a time, both
@@ -915,14 +915,14 @@ inline GameSetup FixedSetup(const Settings& s) {
   return g;
 }
 
-// The setup of soak game `game` (from 0) of the run with this seed: the
-// same seed and number give the same game, so a run can be split into
+// The setup of soak game `game` (from 0) of the run with this series: the
+// same series and number give the same game, so a run can be split into
 // chunks (--from) or one game played again. What --proto1/--proto2 and
 // --ponder fix stays fixed.
-inline GameSetup SoakSetup(const Settings& s, uint64_t seed, long long game, size_t openings) {
-  // SplitMix64 over the seed and the number: the same figures on every
+inline GameSetup SoakSetup(const Settings& s, uint64_t series, long long game, size_t openings) {
+  // SplitMix64 over the series and the number: the same figures on every
   // machine, unlike the standard distributions.
-  uint64_t state = seed * 0x9E3779B97F4A7C15ULL + (uint64_t)game * 0xD1B54A32D192ED03ULL + 1;
+  uint64_t state = series * 0x9E3779B97F4A7C15ULL + (uint64_t)game * 0xD1B54A32D192ED03ULL + 1;
   auto next = [&]() {
     uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;

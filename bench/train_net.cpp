@@ -43,7 +43,7 @@ and a line a epoch on standard error: the training and held-out losses.
   --hold-out X      share of the positions held out (default 0.01)
   --threads N       (default: every core)
   --resume CKPT     start from a checkpoint
-  --seed N          (default 1)
+  --series N        random series of the shuffles and the first weights (default 1)
 )";
 
 struct Arguments {
@@ -52,7 +52,7 @@ struct Arguments {
   int epochs = 30, batch = 16384, drop_every = 10, threads = 0;
   double lr = 0.001, drop = 0.3, lambda = 0.75, hold_out = 0.01;
   int scale = 0;
-  unsigned seed = 1;
+  unsigned series = 1;
 };
 
 bool ParseArguments(int argc, char** argv, Arguments* a, std::string* why) {
@@ -87,7 +87,7 @@ bool ParseArguments(int argc, char** argv, Arguments* a, std::string* why) {
     else if (name == "--scale") { if (!need(0, 100000)) return false; a->scale = (int)v; }
     else if (name == "--hold-out") { if (!need(0, 0.5)) return false; a->hold_out = v; }
     else if (name == "--threads") { if (!need(1, 256)) return false; a->threads = (int)v; }
-    else if (name == "--seed") { if (!need(0, 4e9)) return false; a->seed = (unsigned)v; }
+    else if (name == "--series") { if (!need(0, 4e9)) return false; a->series = (unsigned)v; }
     else {
       *why = "unknown option " + name;
       return false;
@@ -289,7 +289,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "train_net: only %zu positions\n", all.size());
     return 1;
   }
-  std::mt19937_64 rng(args.seed);
+  std::mt19937_64 rng(args.series);
   std::shuffle(all.begin(), all.end(), rng);
   size_t held = (size_t)(all.size() * args.hold_out);
   std::vector<netdata::Sample> valid(all.end() - held, all.end());

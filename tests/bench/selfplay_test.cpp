@@ -254,7 +254,7 @@ TEST(SelfplayRules, BadArgumentsAreNamed) {
       {{"--engine1", "a", "--engine2", "b", "--proto2", "cecp"}, "--proto2 is uci or xboard, not 'cecp'"},
       {{"--engine1", "a", "--engine2", "b", "--soak", "--tc", "1"}, "--soak chooses the controls itself"},
       {{"--engine1", "a", "--engine2", "b", "--soak", "--depth", "3"}, "--soak chooses the controls itself"},
-      {{"--engine1", "a", "--engine2", "b", "--seed", "3"}, "--seed and --from belong to --soak"},
+      {{"--engine1", "a", "--engine2", "b", "--series", "3"}, "--series and --from belong to --soak"},
       {{"--engine1", "a", "--engine2", "b", "--proto1", "xboard", "--variant", "960"}, "over UCI only"},
   };
   for (const Case& c : cases) {
@@ -265,11 +265,11 @@ TEST(SelfplayRules, BadArgumentsAreNamed) {
   }
 }
 
-// The protocols, pondering and the soak's seed and chunk.
+// The protocols, pondering and the soak's series and chunk.
 TEST(SelfplayRules, ProtocolsPonderAndSoak) {
   Settings s;
   std::string why;
-  ASSERT_TRUE(Parse({"--engine1", "a", "--engine2", "b", "--proto2", "xboard", "--ponder", "--soak", "--seed", "77",
+  ASSERT_TRUE(Parse({"--engine1", "a", "--engine2", "b", "--proto2", "xboard", "--ponder", "--soak", "--series", "77",
                      "--from", "300", "--games", "300", "--faults", "f.txt"},
                     &s, &why))
       << why;
@@ -278,7 +278,7 @@ TEST(SelfplayRules, ProtocolsPonderAndSoak) {
   EXPECT_EQ(s.engines[1].proto, Proto::XBOARD);
   EXPECT_TRUE(s.engines[1].proto_given);
   EXPECT_TRUE(s.ponder && s.soak);
-  EXPECT_EQ(s.seed, 77);
+  EXPECT_EQ(s.series, 77);
   EXPECT_EQ(s.first_game, 300);
   EXPECT_EQ(s.faults, "f.txt");
   // An ordinary run: every game alike, pondering as asked.
@@ -293,10 +293,10 @@ TEST(SelfplayRules, ProtocolsPonderAndSoak) {
   EXPECT_EQ(g.side[0].threads + g.side[0].hash_mb + g.side[0].elo, 0);  // the engines' options stay theirs
 }
 
-// The soak's games: the same seed and number give the same game, so a run
+// The soak's games: the same series and number give the same game, so a run
 // splits into chunks; over a few hundred games every setting occurs; what
 // the command line fixes stays fixed.
-TEST(SelfplaySoak, SettingsVaryByASeed) {
+TEST(SelfplaySoak, SettingsVaryByASeries) {
   Settings s;
   EXPECT_EQ(SetupText(SoakSetup(s, 9, 123, 5000)), SetupText(SoakSetup(s, 9, 123, 5000)));
   EXPECT_EQ(SoakSetup(s, 9, 123, 5000).events, SoakSetup(s, 9, 123, 5000).events);
@@ -831,7 +831,7 @@ TEST(SelfplayRun, PonderingUnderBothProtocols) {
   EXPECT_EQ(games, 4);
 }
 
-// A soak of three short games (seed 5: both protocols, pondering on and
+// A soak of three short games (series 5: both protocols, pondering on and
 // off): the settings of each game are printed with it and counted at the end.
 // (The wide grace keeps a sanitizer build's slow start from costing a game.)
 TEST(SelfplayRun, ASoakOfMixedGames) {
@@ -839,11 +839,11 @@ TEST(SelfplayRun, ASoakOfMixedGames) {
   const std::string& dir = scratch.dir;
   int status = -1;
   std::string out = RunRig(std::string("--engine1 ") + QUELM_EXE + " --engine2 " + QUELM_EXE +
-                               " --soak --seed 5 --games 3 --concurrency 2 --maxmoves 30 --grace 400 --pgn " + dir +
+                               " --soak --series 5 --games 3 --concurrency 2 --maxmoves 30 --grace 400 --pgn " + dir +
                                "/s.pgn --faults " + dir + "/f.txt",
                            &status);
   EXPECT_EQ(status, 0) << out;
-  EXPECT_NE(out.find("soak seed 5 (--seed 5 repeats it), games 1 to 3"), std::string::npos) << out;
+  EXPECT_NE(out.find("soak series 5 (--series 5 repeats it), games 1 to 3"), std::string::npos) << out;
   Settings s;
   for (int g = 0; g < 3; g++)
     EXPECT_NE(out.find("| " + SetupText(SoakSetup(s, 5, g, 5000)) + "\n"), std::string::npos) << g << "\n" << out;

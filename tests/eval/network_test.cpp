@@ -17,8 +17,8 @@
 namespace {
 
 // A network of random weights inside the range the reader accepts.
-NetworkWeights RandomNetwork(unsigned seed) {
-  std::mt19937 rng(seed);
+NetworkWeights RandomNetwork(unsigned series) {
+  std::mt19937 rng(series);
   std::uniform_int_distribution<int> input(-120, 120), bias(-60, 200), output(-NET_MAX_OUTPUT_WEIGHT,
                                                                               NET_MAX_OUTPUT_WEIGHT);
   NetworkWeights w;
