@@ -186,18 +186,6 @@ class ChunkWriter {
   std::vector<uint8_t> buffer_;
 };
 
-netdata::Sample SampleOfPos(int score) {
-  netdata::Sample s;
-  for (int sq = 0; sq < 64; sq++) {
-    int man = pos.sq[sq];
-    if (!man) continue;
-    s.men[s.n_men++] = netdata::Man{sq, man > 0 ? 0 : 1, man > 0 ? man : -man};
-  }
-  s.score = score;
-  s.wtm = pos.wtm;
-  return s;
-}
-
 bool InCheck(int wtm) { return Attacked(wtm ? pos.w_king_sq : pos.b_king_sq, 1 - wtm) != 0; }
 
 // The referee keeps its own board and leaves `pos` at it; the engine's
@@ -276,7 +264,8 @@ bool PlayGame(const std::vector<Opening>& openings, const Arguments& args, MixRa
     int score = root_score;
     if (ply == 0 && std::abs(score) > OPENING_SCORE) return true;
     if (!InCheck(pos.wtm) && !Captured(m) && !Promotion(m) && std::abs(score) < KEEP_SCORE) {
-      netdata::Sample s = SampleOfPos(score);
+      netdata::Sample s = netdata::SampleOfPosition();
+      s.score = score;
       s.ply = referee.Plies();
       kept.push_back(s);
     }

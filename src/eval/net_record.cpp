@@ -2,9 +2,18 @@
 
 #include <cstring>
 
+#include "board/position.h"
 #include "core/little_endian.h"
 
 namespace netdata {
+
+Sample SampleOfPosition() {
+  Sample s;
+  for (int sq = 0; sq < 64; sq++)
+    if (int man = pos.sq[sq]) s.men[s.n_men++] = Man{sq, man > 0 ? 0 : 1, man > 0 ? man : -man};
+  s.wtm = pos.wtm;
+  return s;
+}
 
 void Pack(const Sample& s, uint8_t* out) {
   std::memset(out, 0, RECORD_BYTES);

@@ -34,6 +34,9 @@ struct Sample {
   int ply = 0;
 };
 
+// The men of the current position, its side to move, no score or result.
+Sample SampleOfPosition();
+
 // Writes a record; the men must be in ascending square order, at most 32.
 void Pack(const Sample& s, uint8_t* out);
 // Reads a record; false for one no generator writes: a man of no kind, more

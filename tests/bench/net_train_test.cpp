@@ -14,14 +14,6 @@
 
 namespace {
 
-netdata::Sample SampleOfCurrentPosition() {
-  netdata::Sample s;
-  for (int sq = 0; sq < 64; sq++)
-    if (int man = pos.sq[sq]) s.men[s.n_men++] = {sq, man > 0 ? 0 : 1, man > 0 ? man : -man};
-  s.wtm = pos.wtm;
-  return s;
-}
-
 const char* const fens[] = {
     "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -",
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -",
@@ -51,7 +43,7 @@ TEST(NetTrain, QuantisedNetworkScoresAsTheTrainedOne) {
   for (const char* fen : fens) {
     ReadEpd(fen);
     nettrain::Hidden h;
-    double want = nettrain::Forward(m, nettrain::InputsOf(SampleOfCurrentPosition()), &h) * scale;
+    double want = nettrain::Forward(m, nettrain::InputsOf(netdata::SampleOfPosition()), &h) * scale;
     int got = EvaluateNetwork(pos.wtm, 1);
     EXPECT_NEAR(got, want, 3 + 0.01 * std::fabs(want)) << fen;
     differing += std::fabs(want) > 300;

@@ -7,18 +7,10 @@
 
 namespace {
 
-netdata::Sample SampleOfCurrentPosition() {
-  netdata::Sample s;
-  for (int sq = 0; sq < 64; sq++)
-    if (int man = pos.sq[sq]) s.men[s.n_men++] = {sq, man > 0 ? 0 : 1, man > 0 ? man : -man};
-  s.wtm = pos.wtm;
-  return s;
-}
-
 TEST(NetData, RecordsReadBackAndBadOnesAreRefused) {
   InitEngineOnce();
   ReadEpd("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R b KQkq -");
-  netdata::Sample s = SampleOfCurrentPosition(), back;
+  netdata::Sample s = netdata::SampleOfPosition(), back;
   s.score = -1234;
   s.result = 2;
   s.ply = 77;
