@@ -22,8 +22,8 @@ struct LevelPoint {
   int noise;
 };
 constexpr LevelPoint LEVEL_POINTS[] = {
-    {STRENGTH_ELO_MIN, 2000, 1100},
-    {1800, 40000, 500},
+    {STRENGTH_ELO_MIN, 1500, 1100},
+    {1800, 30000, 500},
     {STRENGTH_ELO_MAX, 300000, 0},
 };
 constexpr int CHOICE_LINES = 4;

@@ -10,7 +10,7 @@
 // The scale: its lowest level and the engine's full strength, where no limit
 // applies (the top was measured against a reference engine's own scale).
 constexpr int STRENGTH_ELO_MIN = 1350;
-constexpr int STRENGTH_ELO_MAX = 2000;
+constexpr int STRENGTH_ELO_MAX = 2200;
 constexpr int STRENGTH_ELO_DEFAULT = 1500;
 constexpr int SKILL_LEVEL_MAX = 20;
 

@@ -239,7 +239,7 @@ TEST(UciProtocol, HandshakeNamesTheEngineAndItsOptions) {
       "option name UCI_ShowWDL type check default false",
       "option name UCI_Chess960 type check default false",
       "option name UCI_LimitStrength type check default false",
-      "option name UCI_Elo type spin default 1500 min 1350 max 2000",
+      "option name UCI_Elo type spin default 1500 min 1350 max 2200",
       "option name Skill Level type spin default 20 min 0 max 20",
       "option name Classic Search type check default false",
       "option name Use Network type check default true",

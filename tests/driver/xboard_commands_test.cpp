@@ -362,7 +362,7 @@ TEST(Interpreter, ProtoverAnnouncesFeatures) {
                         "\nfeature option=\"GaviotaTbPath -path ", "\nfeature option=\"BookDir -path ",
                         "\nfeature option=\"BookFile -file ",
                         "\nfeature option=\"Move Overhead -spin 30 0 5000\"\nfeature option=\"MultiPV -spin 1 1 64\"\n"
-                        "feature option=\"UCI_LimitStrength -check 0\"\nfeature option=\"UCI_Elo -spin 1500 1350 2000\"\n"
+                        "feature option=\"UCI_LimitStrength -check 0\"\nfeature option=\"UCI_Elo -spin 1500 1350 2200\"\n"
                         "feature option=\"Skill Level -spin 20 0 20\"\n"
                         "feature option=\"Classic Search -check 0\"\nfeature option=\"Use Network -check 1\"\n"
                         "feature option=\"EvalFile -file \"\nfeature option=\"Clear Hash -button\"\nfeature done=1\n"})
