@@ -131,9 +131,23 @@ void ApplyRowsPlain(int16_t* out, const int16_t* in, const int16_t* const* add, 
   ApplyRowsBody(out, in, add, n_add, sub, n_sub);
 }
 #ifdef QUELM_X86
+// Eight registers of sums at a time take every row, so that each sum is
+// loaded and stored once rather than once a row.
 __attribute__((target("avx2"))) void ApplyRowsAvx2(int16_t* out, const int16_t* in, const int16_t* const* add,
                                                    int n_add, const int16_t* const* sub, int n_sub) {
-  ApplyRowsBody(out, in, add, n_add, sub, n_sub);
+  constexpr int REGS = 8, LANES = 16;
+  static_assert(NET_HIDDEN % (REGS * LANES) == 0, "the hidden layer splits into whole blocks");
+  for (int j0 = 0; j0 < NET_HIDDEN; j0 += REGS * LANES) {
+    __m256i v[REGS];
+    for (int r = 0; r < REGS; r++) v[r] = _mm256_loadu_si256((const __m256i*)(in + j0 + r * LANES));
+    for (int k = 0; k < n_add; k++)
+      for (int r = 0; r < REGS; r++)
+        v[r] = _mm256_add_epi16(v[r], _mm256_loadu_si256((const __m256i*)(add[k] + j0 + r * LANES)));
+    for (int k = 0; k < n_sub; k++)
+      for (int r = 0; r < REGS; r++)
+        v[r] = _mm256_sub_epi16(v[r], _mm256_loadu_si256((const __m256i*)(sub[k] + j0 + r * LANES)));
+    for (int r = 0; r < REGS; r++) _mm256_storeu_si256((__m256i*)(out + j0 + r * LANES), v[r]);
+  }
 }
 #endif
 
@@ -176,14 +190,19 @@ bool Update(Accumulator& a, const Accumulator& base, const Bitboard men[12]) {
   int changes = 0;
   for (int i = 0; i < 12; i++) changes += PopCount(men[i] ^ base.men[i]);
   if (changes > MAX_CHANGES) return false;
+  // The men that came and went, found once for both views.
+  int came[MAX_CHANGES][2], went[MAX_CHANGES][2];
+  int n_add = 0, n_sub = 0;
+  for (int i = 0; i < 12; i++) {
+    if (men[i] == base.men[i]) continue;
+    for (Bitboard b = men[i] & ~base.men[i]; b; b &= b - 1) came[n_add][0] = i, came[n_add++][1] = LSB(b);
+    for (Bitboard b = base.men[i] & ~men[i]; b; b &= b - 1) went[n_sub][0] = i, went[n_sub++][1] = LSB(b);
+  }
   for (int view = 0; view < 2; view++) {
     const int16_t* add[MAX_CHANGES];
     const int16_t* sub[MAX_CHANGES];
-    int n_add = 0, n_sub = 0;
-    for (int i = 0; i < 12; i++) {
-      for (Bitboard b = men[i] & ~base.men[i]; b; b &= b - 1) add[n_add++] = Row(view, i, LSB(b));
-      for (Bitboard b = base.men[i] & ~men[i]; b; b &= b - 1) sub[n_sub++] = Row(view, i, LSB(b));
-    }
+    for (int k = 0; k < n_add; k++) add[k] = Row(view, came[k][0], came[k][1]);
+    for (int k = 0; k < n_sub; k++) sub[k] = Row(view, went[k][0], went[k][1]);
     ApplyRows(a.sum[view], base.sum[view], add, n_add, sub, n_sub);
   }
   std::memcpy(a.men, men, sizeof a.men);
@@ -356,6 +375,13 @@ void UseBuiltInNetwork() {
 
 const std::string& NetworkSource() { return net_source; }
 
+// Inline, without a library call: asked at every evaluation.
+static inline bool SameMen(const Bitboard* a, const Bitboard* b) {
+  Bitboard differ = 0;
+  for (int i = 0; i < 12; i++) differ |= a[i] ^ b[i];
+  return differ == 0;
+}
+
 int EvaluateNetwork(int wtm, int ply) {
   Bitboard men[12];
   MenOf(men);
@@ -366,7 +392,7 @@ int EvaluateNetwork(int wtm, int ply) {
   Accumulator* base = slot > 0 && kept[slot - 1].generation == generation ? &kept[slot - 1]
                       : a.generation == generation                        ? &a
                                                                           : nullptr;
-  if (a.generation == generation && std::memcmp(a.men, men, sizeof men) == 0) {
+  if (a.generation == generation && SameMen(a.men, men)) {
     // Already summed: the same position evaluated again at this ply.
     if (a.scored & (1 << wtm)) return a.score[wtm];
   } else if (!base || !Update(a, *base, men)) {
