@@ -188,13 +188,18 @@ void Refresh(Accumulator& a, const Bitboard men[12]) {
 // false when too many do.
 bool Update(Accumulator& a, const Accumulator& base, const Bitboard men[12]) {
   int changes = 0;
-  for (int i = 0; i < 12; i++) changes += PopCount(men[i] ^ base.men[i]);
+  unsigned kinds = 0;  // a bit for each of the twelve that differ
+  for (int i = 0; i < 12; i++) {
+    Bitboard d = men[i] ^ base.men[i];
+    changes += PopCount(d);
+    kinds |= (unsigned)(d != 0) << i;
+  }
   if (changes > MAX_CHANGES) return false;
   // The men that came and went, found once for both views.
   int came[MAX_CHANGES][2], went[MAX_CHANGES][2];
   int n_add = 0, n_sub = 0;
-  for (int i = 0; i < 12; i++) {
-    if (men[i] == base.men[i]) continue;
+  for (; kinds; kinds &= kinds - 1) {
+    const int i = __builtin_ctz(kinds);
     for (Bitboard b = men[i] & ~base.men[i]; b; b &= b - 1) came[n_add][0] = i, came[n_add++][1] = LSB(b);
     for (Bitboard b = base.men[i] & ~men[i]; b; b &= b - 1) went[n_sub][0] = i, went[n_sub++][1] = LSB(b);
   }
