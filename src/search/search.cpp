@@ -375,6 +375,15 @@ int Search(int alpha, int beta, int depth, int ply, int wtm, int null_ok) {
   if (pos.n_w_pieces + pos.n_w_pawns + pos.n_b_pieces + pos.n_b_pawns == 0) return 0;
   if (ply >= MAX_SEARCH_PLY) return Evaluate(alpha, beta, ply, wtm);
 
+  // Mate distance: once a mate is known, no line here can end sooner than a
+  // mate given by this node's move or later than being mated at it, so a
+  // window outside those bounds has nothing left to find.
+  if (!classic_search) {
+    alpha = std::max(alpha, -(MATE - 10 * ply));
+    beta = std::min(beta, MATE - 10 * (ply + 1));
+    if (alpha >= beta) return alpha;
+  }
+
   // Check extension.
   bool in_check = InCheck(wtm);
   if (in_check) depth += CHECK_EXTENSION;

@@ -485,6 +485,7 @@ TEST_F(SearchTest, MateScoresMatchTheirLines) {
     const char* fen;
     bool classic;
     int moves;  // the mate's distance, negative when the side to move is mated
+    int depth = 8;
   } cases[] = {
       // WAC.177 after Qa3+: mated in 2.
       {"r1b3r1/5k2/1nn1p1p1/3pPp1P/p4P2/qp3BQN/PKPBN3/3R3R w - -", false, -2},
@@ -495,16 +496,19 @@ TEST_F(SearchTest, MateScoresMatchTheirLines) {
       // WAC.057: the line goes on through the checks of the quiescence search.
       {"r3q1kr/ppp5/3p2pQ/8/3PP1b1/5R2/PPP3P1/5RK1 w - -", false, 3},
       {"r3q1kr/ppp5/3p2pQ/8/3PP1b1/5R2/PPP3P1/5RK1 w - -", true, 3},
+      // WAC.252: the mate in 5 after Re2, proved at depth 13, where the
+      // bounds of the mate already found cut the rest of the tree short.
+      {"1rb1r1k1/p1p2ppp/5n2/2pP4/5P2/2QB4/qNP3PP/2KRB2R b - -", false, 5, 13},
   };
   for (const auto& c : cases) {
     classic_search = c.classic;
     std::string out;
-    ThinkAt(c.fen, 8, &out);
+    ThinkAt(c.fen, c.depth, &out);
     classic_search = false;
     EXPECT_EQ(MateInMoves(root_score), c.moves) << c.fen << "\n" << out;
     EXPECT_EQ(root_info.moves[0].pv_length, c.moves > 0 ? 2 * c.moves - 1 : -2 * c.moves) << c.fen << "\n" << out;
     if (c.moves < 0) {
-      EXPECT_EQ(completed_iteration, 8) << c.fen << "\n" << out;
+      EXPECT_EQ(completed_iteration, c.depth) << c.fen << "\n" << out;
     }
   }
 }
