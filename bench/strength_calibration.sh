@@ -5,7 +5,7 @@
 # Elo difference: the calibration of the playing strength. An X at or above
 # the top of Quelm's scale (its UCI_Elo maximum) plays Quelm at full
 # strength against Stockfish at X; "full" does so against Stockfish at
-# STOCKFISH_ELO (default 2000). Those matches place the top of the scale.
+# STOCKFISH_ELO (default 2200). Those matches place the top of the scale.
 #   bench/strength_calibration.sh HARNESS_DIR [games] [X ...]
 # QUELM (default build/quelm) and STOCKFISH (default /usr/games/stockfish)
 # name the programs; the PGN and log of each match go to RESULTS (default
@@ -31,7 +31,7 @@ top=$(printf 'uci\nquit\n' | "$quelm" | sed -n 's/^option name UCI_Elo .* max \(
 for x in "${levels[@]}"; do
   if [ "$x" = full ] || [ "$x" -ge "$top" ]; then
     sf_elo=$x
-    [ "$x" = full ] && sf_elo=${STOCKFISH_ELO:-2000}
+    [ "$x" = full ] && sf_elo=${STOCKFISH_ELO:-2200}
     quelm_level=()
   else
     sf_elo=$x

@@ -22,8 +22,9 @@ struct LevelPoint {
   int noise;
 };
 constexpr LevelPoint LEVEL_POINTS[] = {
-    {STRENGTH_ELO_MIN, 1500, 1100},
-    {1800, 30000, 500},
+    {STRENGTH_ELO_MIN, 1000, 1100},
+    {1800, 17000, 500},
+    {2000, 150000, 150},
     {STRENGTH_ELO_MAX, 300000, 0},
 };
 constexpr int CHOICE_LINES = 4;
