@@ -307,7 +307,7 @@ Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected
     n_finished_lines = std::min(RootLines(), MAX_MULTI_PV);
     for (int i = 0; i < n_finished_lines; i++) {
       const RootMove& r = root_info.moves[i];
-      finished_lines[i] = FinishedLine{r.move, r.score, r.pv_length >= 2 ? r.pv[1] : 0};
+      finished_lines[i] = FinishedLine{r.move, r.score, PonderMove(r, wtm)};
     }
     PrintIteration();
     if (iteration_hook) iteration_hook();

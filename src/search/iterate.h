@@ -40,7 +40,7 @@ int StandardScore(int score);
 Move Think(int wtm, const SearchLimits& limits, Move* ponder_move, Move expected = 0);
 
 // A line of the last finished iteration: its move, score and expected reply
-// (0 when it has none).
+// (the line's own, else any legal one; 0 only when the move ends the game).
 struct FinishedLine {
   Move move;
   int score;

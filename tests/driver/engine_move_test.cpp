@@ -184,3 +184,34 @@ TEST_F(WeakerLevel, MatesInOne) {
     }
   }
 }
+
+// A weaker level names a reply to ponder on whenever the opponent has one,
+// even when the line it plays ends at its first move: a table entry without
+// a move (a null-move cutoff, a replaced slot) cuts the line short there.
+TEST_F(WeakerLevel, EveryMoveComesWithAPonderMove) {
+  limit_strength = true;
+  strength_elo = 1800;
+  for (int start = 1; start <= 6; start++) {
+    StrengthRandom().Start(start);
+    ::SetUp(MIDDLEGAME);
+    ResetGame(pos.wtm);
+    ClearHT();
+    const int wtm = pos.wtm;
+    Move moves[MAX_MOVES];
+    Move* end = GenerateLegalMoves(moves, wtm);
+    for (Move* m = moves; m < end; m++) {
+      SaveState(0);
+      MakeMove(*m, 0, wtm);
+      StoreHT(0, EXACT, 5000, 1, 0);
+      UnmakeMove(*m, 0, wtm);
+    }
+    Move m = 0, ponder = 0;
+    CaptureOutput([&] { m = GameMove(wtm, GameLimits(), &ponder); });
+    ASSERT_TRUE(IsLegalMove(m, wtm)) << start;
+    ASSERT_NE(ponder, 0) << "no ponder move after " << CoordinateText(m) << ", start " << start;
+    SaveState(0);
+    MakeMove(m, 0, wtm);
+    EXPECT_TRUE(IsLegalMove(ponder, 1 - wtm)) << start;
+    UnmakeMove(m, 0, wtm);
+  }
+}
