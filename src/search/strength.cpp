@@ -22,7 +22,7 @@ struct LevelPoint {
   int noise;
 };
 constexpr LevelPoint LEVEL_POINTS[] = {
-    {STRENGTH_ELO_MIN, 1000, 1100},
+    {STRENGTH_ELO_MIN, 500, 1500},
     {1800, 17000, 500},
     {2000, 150000, 150},
     {STRENGTH_ELO_MAX, 300000, 0},
