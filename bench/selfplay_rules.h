@@ -26,6 +26,7 @@
 #include "board/position.h"
 #include "book/pgn_game.h"
 #include "book/san.h"
+#include "core/mix_random.h"
 #include "core/output.h"
 #include "driver/protocol_options.h"
 #include "driver/uci.h"
@@ -857,7 +858,7 @@ struct GameSetup {
   int interrupt_percent = 0;  // chance a move that a stop/isready or ?/ping interrupts
   SideSetup side[2];       // engine 1, engine 2
   size_t opening = 0;      // soak: the opening's index; otherwise the pair's
-  uint64_t events = 0;     // series of the game's random events
+  uint64_t events = 0;     // start of the game's random events
 
   bool Clocked() const { return kind == ControlKind::INCREMENT || kind == ControlKind::SESSION; }
   // The cores the game keeps busy: one engine's threads at a time, both
@@ -920,15 +921,11 @@ inline GameSetup FixedSetup(const Settings& s) {
 // chunks (--from) or one game played again. What --proto1/--proto2 and
 // --ponder fix stays fixed.
 inline GameSetup SoakSetup(const Settings& s, uint64_t series, long long game, size_t openings) {
-  // SplitMix64 over the series and the number: the same figures on every
-  // machine, unlike the standard distributions.
-  uint64_t state = series * 0x9E3779B97F4A7C15ULL + (uint64_t)game * 0xD1B54A32D192ED03ULL + 1;
-  auto next = [&]() {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ULL);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-  };
+  // The engine's mixing generator, started from the series and the number:
+  // the same figures on every machine, unlike the standard distributions.
+  MixRandom random;
+  random.Start(series * 0x9E3779B97F4A7C15ULL + (uint64_t)game * 0xD1B54A32D192ED03ULL + 1);
+  auto next = [&]() { return random.Next(); };
   auto pick = [&](uint64_t n) { return (int)(next() % n); };
   GameSetup g;
   int kind = pick(100);
