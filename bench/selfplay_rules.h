@@ -925,8 +925,7 @@ inline GameSetup SoakSetup(const Settings& s, uint64_t series, long long game, s
   // the same figures on every machine, unlike the standard distributions.
   MixRandom random;
   random.Start(series * 0x9E3779B97F4A7C15ULL + (uint64_t)game * 0xD1B54A32D192ED03ULL + 1);
-  auto next = [&]() { return random.Next(); };
-  auto pick = [&](uint64_t n) { return (int)(next() % n); };
+  auto pick = [&](uint64_t n) { return (int)(random.Next() % n); };
   GameSetup g;
   int kind = pick(100);
   if (kind < 30) {
@@ -957,8 +956,8 @@ inline GameSetup SoakSetup(const Settings& s, uint64_t series, long long game, s
     side.hash_mb = hashes[pick(4)];
     side.elo = pick(4) == 0 ? 1350 + 50 * pick(14) : FULL_STRENGTH;
   }
-  g.opening = openings ? (size_t)(next() % openings) : 0;
-  g.events = next();
+  g.opening = openings ? (size_t)(random.Next() % openings) : 0;
+  g.events = random.Next();
   return g;
 }
 
